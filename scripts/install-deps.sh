@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test Telvanto.
+# Asks apt only for what is missing, so a second run costs nothing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-declarative-dev
+  qt6-declarative-dev-tools qt6-svg-dev libmpv-dev qcoro-qt6-dev nlohmann-json3-dev
+  # run
+  qt6-qpa-plugins qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
+  fonts-material-design-icons-iconfont fonts-font-awesome xdg-utils
+  # tests, demo and screenshots
+  xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,59 @@
+#include "app_launcher.h"
+
+#include "app/app_bindings.h"
+#include "app/controller_registry.h"
+#include "app/debug_log.h"
+#include "controllers/main_controller.h"
+#include "controllers/video_player_controller.h"
+#include "platform/logo_provider.h"
+#include "platform/window_options.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTimer>
+#include <clocale>
+
+namespace AppLauncher {
+
+void prepareToolkit()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void prepareApplication(QGuiApplication &app)
+{
+    std::setlocale(LC_NUMERIC, "C"); // libmpv refuses other numeric locales
+    app.setOrganizationName(QStringLiteral("Telvanto"));
+    app.setApplicationName(QStringLiteral("Telvanto"));
+    app.setApplicationDisplayName(QStringLiteral("Telvanto"));
+    app.setDesktopFileName(QStringLiteral("com.kesmor.telvanto"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
+{
+    if (muteDebugLog)
+        DebugLog::muteUnlessRequested();
+    auto &registry = ControllerRegistry::instance();
+    registry.put(new MainController);
+    AppBindings::dependencies();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    engine.addImageProvider(QStringLiteral("logo"),
+                            new LogoImageProvider(new LogoLoader(cache + QStringLiteral("/logos"), &engine)));
+    engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return nullptr;
+    registry.setWindow(window);
+    VideoPlayerController::setOutputWindow(window);
+    QTimer::singleShot(0, window, [window] { WindowOptions::apply(window); });
+    return window;
+}
+
+} // namespace AppLauncher

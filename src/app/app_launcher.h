@@ -1,0 +1,16 @@
+#pragma once
+class QQmlApplicationEngine;
+class QQuickWindow;
+class QGuiApplication;
+
+// Start-up of the program, shared by the entry and the window tests.
+namespace AppLauncher {
+// Before the application object: OpenGL for the scene graph (libmpv renders through it).
+void prepareToolkit();
+// After it: numeric locale for libmpv, names for the platform's folders.
+void prepareApplication(QGuiApplication &app);
+// Creates and registers the main controller (its start-up begins), then
+// builds the root view; the window options are applied on the next loop
+// turn. Returns the window, or nullptr if the view could not be built.
+QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog = true);
+} // namespace AppLauncher

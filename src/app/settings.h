@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// The program's built-in settings. Each has a default and can be overridden
+// by an environment variable TELVANTO_<NAME_IN_UPPER_SNAKE_CASE>, so tests and
+// the demo can point the program at loopback servers.
+namespace Settings {
+QString playlistBaseUrl();
+QString appwriteEndpoint();
+QString appwriteProjectId();
+QString appwriteDatabaseId();
+QString remoteConfigCollectionId();
+QString remoteConfigDocumentId();
+QString messageCollectionId();
+QString defaultSiteUrl();
+QString defaultTelegramUrl();
+QString developerEmail();
+QString feedbackEndpoint();
+QString feedbackProjectId();
+QString feedbackSecret();
+
+// "playlistBaseUrl" -> "TELVANTO_PLAYLIST_BASE_URL"
+QString environmentName(const char *settingName);
+} // namespace Settings

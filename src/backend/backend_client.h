@@ -1,0 +1,63 @@
+#pragma once
+#include "backend/cookie_jar.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QVariant>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+// An answer of the backend: JSON when the answer said so, text otherwise.
+struct BackendAnswer
+{
+    bool isJson = false;
+    nlohmann::json json;
+    QString text;
+};
+
+// The Appwrite REST client: default headers prepared once in the
+// background, persistent cookies, anonymous GET requests.
+class BackendClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Header = QPair<QByteArray, QByteArray>;
+    using ModelReader = std::function<QCoro::Task<QString>()>;
+
+    // cookieFolder: the "cookies" folder under the application's data folder.
+    BackendClient(QString endpoint, QString cookieFolder, QObject *parent = nullptr);
+
+    void setProject(const QString &projectId);
+    // How the machine's model is read; the default reads the platform's.
+    void setModelReader(ModelReader reader) { m_modelReader = std::move(reader); }
+    void startPreparation(); // started by creation's caller, not waited for
+
+    const QList<Header> &defaultHeaders() const { return m_headers; }
+    bool isPrepared() const { return m_prepared; }
+    QString endpoint() const { return m_endpoint; }
+
+    // Parameters: absent (invalid QVariant) values are dropped; lists are sent
+    // under name + "[]" once per element. Throws BackendException.
+    QCoro::Task<BackendAnswer> get(QString path, QList<QPair<QString, QVariant>> params);
+
+    static QByteArray formEncode(const QByteArray &utf8);
+    static QByteArray encodeQuery(const QList<QPair<QString, QVariant>> &params);
+
+private:
+    QCoro::Task<> prepare();
+    QCoro::Task<> waitForPreparation();
+    void setHeader(const QByteArray &name, const QByteArray &value);
+
+    QString m_endpoint;
+    QString m_cookieFolder;
+    QList<Header> m_headers;
+    bool m_preparing = false;
+    bool m_prepared = false;
+    bool m_jarOpen = false;
+    PersistentCookieJar m_jar;
+    QNetworkAccessManager m_network;
+    ModelReader m_modelReader;
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include <QNetworkCookieJar>
+#include <QString>
+#include <QUrl>
+
+// Cookies of the backend client, kept across runs in one file under the
+// given folder (readable by the user alone). Saving runs on a later loop
+// turn; failures to save are ignored.
+class PersistentCookieJar : public QNetworkCookieJar
+{
+    Q_OBJECT
+public:
+    // Creates the folder with all missing parents and loads what it holds.
+    // Returns false when the folder cannot be created.
+    bool open(const QString &folder);
+
+    // The "cookie" header value for a request, or empty when none applies.
+    QByteArray cookieHeaderFor(const QUrl &url) const;
+    // Stores every cookie of the answer's "set-cookie" header values.
+    void storeFromHeaders(const QList<QByteArray> &setCookieValues, const QUrl &url);
+
+    // "a=1, b=2" holds two cookies; "expires=Wed, 21 Oct" does not split.
+    static QList<QByteArray> splitSetCookie(const QByteArray &value);
+
+private:
+    void scheduleSave();
+    void save();
+
+    QString m_file;
+    bool m_saveScheduled = false;
+};

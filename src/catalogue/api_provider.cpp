@@ -1,0 +1,97 @@
+#include "api_provider.h"
+
+#include "catalogue/reply_deadlines.h"
+
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QCoro/QCoroNetworkReply>
+#include <nlohmann/json.hpp>
+
+static QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset=")) {
+            QByteArray name = p.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
+                                          QString *error)
+{
+    const QByteArray charset = charsetOf(contentType);
+    QStringDecoder decoder(QStringConverter::Utf8);
+    if (!charset.isEmpty()) {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            decoder = std::move(named);
+    }
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        *error = QString::fromUtf8("the body is not valid in its character set");
+        return std::nullopt;
+    }
+    if (contentType.toLower().contains("application/json")) {
+        const auto value = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        if (!value.is_discarded()) {
+            if (!value.is_string()) {
+                *error = QString::fromUtf8("the JSON body is not text");
+                return std::nullopt;
+            }
+            text = QString::fromStdString(value.get<std::string>());
+        }
+    }
+    if (text.isEmpty()) {
+        *error = QString::fromUtf8("empty body");
+        return std::nullopt;
+    }
+    return text;
+}
+
+ApiProvider::ApiProvider(QObject *parent) : QObject(parent)
+{
+    m_network.setProxy(QNetworkProxy::NoProxy);
+    m_network.setAutoDeleteReplies(false);
+}
+
+QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("content-type", "application/json; charset=utf-8");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+
+    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    ReplyDeadlines deadlines(reply.get(), kTimeoutMs);
+    co_await reply.get();
+
+    PlaylistResult result;
+    if (deadlines.expired()) {
+        result.error = QString::fromUtf8("time-out");
+        co_return result;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status > 299)) {
+        result.error = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        co_return result;
+    }
+    if (reply->error() != QNetworkReply::NoError || status == 0) {
+        result.error = reply->errorString();
+        co_return result;
+    }
+    const auto text = decodePlaylistBody(reply->readAll(), reply->rawHeader("content-type"), &result.error);
+    if (!text)
+        co_return result;
+    result.items = parseM3u(*text, &m_pool, &result.error);
+    co_return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "catalogue/m3u_parser.h"
+#include "catalogue/string_pool.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+struct PlaylistResult
+{
+    std::optional<PlaylistItems> items; // absent when the download failed
+    QString error;                      // reason phrase or connection error
+    bool ok() const { return items.has_value(); }
+};
+
+// Turns the bytes of an answer into text following the content-type header:
+// its charset if known (else UTF-8); malformed bytes fail. A body declared as
+// JSON that parses as a JSON string is replaced by that string; one that
+// parses as anything else is not text.
+std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
+                                          QString *error);
+
+// The playlist HTTP client: GET with a JSON content-type header, 5-second
+// limits on connecting and on waiting for the response head, at most three
+// redirects, no proxy, the platform's certificate checks.
+class ApiProvider : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kTimeoutMs = 5000;
+    static constexpr int kMaxRedirects = 3;
+
+    explicit ApiProvider(QObject *parent = nullptr);
+    QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
+
+private:
+    QNetworkAccessManager m_network;
+    StringPool m_pool; // shared texts across every playlist of the run
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include "models/playlist_item.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class StringPool;
+using PlaylistItems = QList<PlaylistItemPtr>;
+
+// Turns the text of an M3U playlist into channel records, in the order of
+// their entry lines. Fails (nullopt) on an entry line shorter than eight
+// characters; nothing parsed before the fault is returned.
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr,
+                                      QString *error = nullptr);
+
+// The value of attribute="..." as the loader reads it: the first occurrence
+// followed by one or more characters other than a quotation mark and a
+// closing quotation mark; empty when there is none.
+QStringView m3uAttribute(QStringView line, QLatin1StringView attributeWithEqualsQuote);

@@ -1,0 +1,19 @@
+#pragma once
+#include "app/controller.h"
+
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Created with the home page; one frame later it starts the notice lookups.
+class HomeController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using Controller::Controller;
+    static HomeController *create(QQmlEngine *, QJSEngine *);
+    void onReady() override;
+};

@@ -1,0 +1,129 @@
+#include "main_controller.h"
+
+#include "app/controller_registry.h"
+#include "app/settings.h"
+#include "backend/backend_client.h"
+#include "backend/database_service.h"
+#include "catalogue/api_provider.h"
+#include "platform/preference_store.h"
+
+#include <QDesktopServices>
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QStandardPaths>
+
+MainController::MainController(QObject *parent)
+    : Controller(parent),
+      m_client(new BackendClient(Settings::appwriteEndpoint(), QString(), this)),
+      m_apiProvider(new ApiProvider(this))
+{
+    m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+MainController::~MainController() = default;
+
+MainController *MainController::create(QQmlEngine *, QJSEngine *)
+{
+    auto *c = ControllerRegistry::instance().find<MainController>();
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    return c;
+}
+
+QCoro::Task<> MainController::onInit()
+{
+    // 1. the registry has already arranged onReady after the next frame.
+    // 2. package information
+    m_packageInfo = PackageInfo::current();
+    // 3. preference store
+    m_prefs = new PreferenceStore(this);
+    // 4. backend client, not waited for
+    initAppwrite();
+    // 5, 6. favourites and history
+    loadFavorites();
+    loadHistory();
+    // 7. remote configuration, waited for; it never fails
+    co_await fetchRemoteDB();
+    // 8. the "All Channels" playlist
+    co_await fetchPlaylist(playlistUrl(QString::fromUtf8("All Channels")));
+    // 9. only a playlist with channels replaces the splash
+    if (!channels().isEmpty()) {
+        m_allChannelsCache = channels();
+        m_currentChannels = channels();
+        setIsLoading(false);
+    }
+    // 10. the search-field listener
+    connect(&m_searchController, &TextFieldController::textChanged, this,
+            &MainController::onSearchFieldChanged, Qt::UniqueConnection);
+}
+
+QString MainController::version() const
+{
+    return m_packageInfo ? m_packageInfo->version : PackageInfo::current().version;
+}
+
+QStringList MainController::modes() const
+{
+    return {QString::fromUtf8("All Channels"), QString::fromUtf8("Categories"), QString::fromUtf8("Languages"),
+            QString::fromUtf8("Countries"), QString::fromUtf8("Regions")};
+}
+
+QString MainController::playlistUrl(const QString &mode)
+{
+    static const QHash<QString, QString> paths = {
+        {QString::fromUtf8("All Channels"), QString::fromUtf8("/iptv/index.m3u")},
+        {QString::fromUtf8("Categories"), QString::fromUtf8("/iptv/index.category.m3u")},
+        {QString::fromUtf8("Languages"), QString::fromUtf8("/iptv/index.language.m3u")},
+        {QString::fromUtf8("Countries"), QString::fromUtf8("/iptv/index.country.m3u")},
+        {QString::fromUtf8("Regions"), QString::fromUtf8("/iptv/index.region.m3u")},
+    };
+    return Settings::playlistBaseUrl() + paths.value(mode);
+}
+
+QCoro::Task<> MainController::fetchPlaylist(QString url)
+{
+    PlaylistResult result = co_await m_apiProvider->fetchPlaylist(url);
+    if (!result.ok())
+        openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+    m_channels.setItems(result.ok() ? std::move(*result.items) : PlaylistItems());
+}
+
+QVariantMap MainController::errorDialog(const QString &message) const
+{
+    return {{QString::fromUtf8("kind"), QString::fromUtf8("error")},
+            {QString::fromUtf8("title"), QString::fromUtf8("Error")},
+            {QString::fromUtf8("message"), message}};
+}
+
+void MainController::openDialog(const QVariantMap &dialog) { emit dialogRequested(dialog); }
+
+#define TELVANTO_SETTER(name, member, signal)                                                        \
+    void MainController::name(bool v)                                                                \
+    {                                                                                                \
+        if (member == v)                                                                             \
+            return;                                                                                  \
+        member = v;                                                                                  \
+        emit signal();                                                                               \
+    }
+TELVANTO_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
+TELVANTO_SETTER(setIsVersionValid, m_isVersionValid, isVersionValidChanged)
+TELVANTO_SETTER(setHasMessage, m_hasMessage, hasMessageChanged)
+TELVANTO_SETTER(setHasUnreadMessage, m_hasUnreadMessage, hasUnreadMessageChanged)
+TELVANTO_SETTER(setShowChannels, m_showChannels, showChannelsChanged)
+TELVANTO_SETTER(setIsBrowseMode, m_isBrowseMode, isBrowseModeChanged)
+#undef TELVANTO_SETTER
+
+void MainController::setIsListLoading(bool v)
+{
+    // Notifies on every set: the pulse (true, then at once false) must reach
+    // views even when the value ends where it started.
+    m_isListLoading = v;
+    emit isListLoadingChanged();
+}
+
+void MainController::setSelectedMode(const QString &mode)
+{
+    if (mode == m_selectedMode)
+        return;
+    m_selectedMode = mode;
+    emit selectedModeChanged();
+}

@@ -1,0 +1,194 @@
+#pragma once
+#include "app/controller.h"
+#include "app/text_field_controller.h"
+#include "catalogue/channel_list_model.h"
+#include "models/message_model.h"
+#include "models/remote_model.h"
+#include "platform/package_info.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class ApiProvider;
+class BackendClient;
+class DatabaseService;
+struct RemoteDocument;
+struct RemoteDocumentList;
+class PreferenceStore;
+class QQmlEngine;
+class QJSEngine;
+
+// The program's central controller: catalogue, favourites and history,
+// remote configuration and notices.
+class MainController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged FINAL)
+    Q_PROPERTY(bool isListLoading READ isListLoading NOTIFY isListLoadingChanged FINAL)
+    Q_PROPERTY(bool isVersionValid READ isVersionValid NOTIFY isVersionValidChanged FINAL)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY hasMessageChanged FINAL)
+    Q_PROPERTY(bool hasUnreadMessage READ hasUnreadMessage NOTIFY hasUnreadMessageChanged FINAL)
+    Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY selectedModeChanged FINAL)
+    Q_PROPERTY(bool showChannels READ showChannels NOTIFY showChannelsChanged FINAL)
+    Q_PROPERTY(bool isBrowseMode READ isBrowseMode NOTIFY isBrowseModeChanged FINAL)
+    // A plain list: views read it again through the isListLoading pulse.
+    Q_PROPERTY(QStringList categories READ categories NOTIFY isListLoadingChanged FINAL)
+    Q_PROPERTY(ChannelListModel *channels READ channelsModel CONSTANT FINAL)
+    Q_PROPERTY(TextFieldController *searchController READ searchController CONSTANT FINAL)
+    Q_PROPERTY(QString version READ version CONSTANT FINAL)
+    Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
+
+public:
+    explicit MainController(QObject *parent = nullptr);
+    ~MainController() override;
+    static MainController *create(QQmlEngine *, QJSEngine *);
+
+    QCoro::Task<> onInit() override;
+
+    // --- state (see the field list of the controller) ---
+    bool isLoading() const { return m_isLoading; }
+    bool isListLoading() const { return m_isListLoading; }
+    bool isVersionValid() const { return m_isVersionValid; }
+    bool hasMessage() const { return m_hasMessage; }
+    bool hasUnreadMessage() const { return m_hasUnreadMessage; }
+    QString selectedMode() const { return m_selectedMode; }
+    void setSelectedMode(const QString &mode);
+    bool showChannels() const { return m_showChannels; }
+    bool isBrowseMode() const { return m_isBrowseMode; }
+    QStringList categories() const { return m_categories; }
+    const QStringList &allCategories() const { return m_allCategories; }
+    ChannelListModel *channelsModel() { return &m_channels; }
+    const PlaylistItems &channels() const { return m_channels.items(); }
+    const PlaylistItems &currentChannels() const { return m_currentChannels; }
+    PlaylistItems &favorites() { return m_favorites; }
+    PlaylistItems &history() { return m_history; }
+    TextFieldController *searchController() { return &m_searchController; }
+    const PlaylistItems &cacheFor(const QString &mode) const;
+    bool serverChecked() const { return m_serverChecked; }
+    const std::optional<RemoteModel> &remoteModel() const { return m_remoteModel; }
+    const std::optional<MessageModel> &messageModel() const { return m_messageModel; }
+    const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
+    PreferenceStore *prefs() const { return m_prefs; }
+    BackendClient *client() const { return m_client; }
+    DatabaseService *databases() const { return m_databases.get(); }
+    ApiProvider *apiProvider() const { return m_apiProvider; }
+    QString version() const;
+    QStringList modes() const;
+
+    static QString playlistUrl(const QString &mode);
+
+    // --- playlist loader and error dialog ---
+    QCoro::Task<> fetchPlaylist(QString url);
+    QVariantMap errorDialog(const QString &message) const;
+    void openDialog(const QVariantMap &dialog);
+
+    // --- list modes, group filter, search ---
+    Q_INVOKABLE void getList();  // started without waiting by the sidebar
+    QCoro::Task<> getListAsync();
+    QCoro::Task<> channelsUpdate(QString url);
+    void getCategories();
+    Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
+    Q_INVOKABLE void search(const QString &query);
+    Q_INVOKABLE void toggleSearchMode(bool browse);
+    Q_INVOKABLE void onChannelTapAt(int row);
+    void onChannelTap(const PlaylistItemPtr &item);
+
+    // --- favourites and history ---
+    void loadFavorites();
+    void loadHistory();
+    void saveFavorites();
+    void saveHistory();
+    Q_INVOKABLE void removeFromFavoritesAt(int row);
+    void removeFromFavorites(const PlaylistItemPtr &item);
+
+    // --- remote configuration, notices, links ---
+    void initAppwrite();
+    QCoro::Task<> fetchRemoteDB();
+    void setDefaultRemoteConfig();
+    QCoro::Task<> fetchMessageDB(QString type);
+    void setDefaultMessage();
+    void handlePromoMessage();
+    void handleMessageNotification();
+    Q_INVOKABLE void showMessageClicked();
+    QCoro::Task<> showMessage();
+    void handleMessageError();
+    Q_INVOKABLE void downloadUpdate();
+    Q_INVOKABLE void showDevSite();
+    Q_INVOKABLE void sendEmail();
+    Q_INVOKABLE void openTelegram();
+    Q_INVOKABLE void openLink(const QString &link); // a notice's button
+    // Opens an outside link when its scheme is http or https; otherwise, or
+    // when the opener refuses, shows the error dialog with failureText.
+    QCoro::Task<bool> openExternalLink(QString link, QString failureText);
+
+    // Sets what the link opener answers; tests replace the system's.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+
+signals:
+    void isLoadingChanged();
+    void isListLoadingChanged();
+    void isVersionValidChanged();
+    void hasMessageChanged();
+    void hasUnreadMessageChanged();
+    void selectedModeChanged();
+    void showChannelsChanged();
+    void isBrowseModeChanged();
+    void dialogRequested(const QVariantMap &dialog);
+
+private:
+    void setIsLoading(bool v);
+    void setIsListLoading(bool v);
+    void setIsVersionValid(bool v);
+    void setHasMessage(bool v);
+    void setHasUnreadMessage(bool v);
+    void setShowChannels(bool v);
+    void setIsBrowseMode(bool v);
+    void pulse();
+    void onSearchFieldChanged();
+    PlaylistItems &cacheRef(const QString &mode);
+    PlaylistItems readStoredList(const QString &key);
+    void storeList(const QString &key, const PlaylistItems &items);
+    void openMessageDialog(const MessageModel &model, bool dismissible);
+    void applyRemoteConfig(const RemoteDocument &document, std::exception_ptr failure);
+    void applyMessageLookup(const QString &type, const RemoteDocumentList &list, std::exception_ptr failure);
+    void applyShowMessage(const RemoteDocumentList &list, std::exception_ptr failure);
+
+    // Fields, in the controller's documented order.
+    BackendClient *m_client = nullptr;
+    std::unique_ptr<DatabaseService> m_databases;
+    PreferenceStore *m_prefs = nullptr;
+    std::optional<PackageInfo> m_packageInfo;
+    ApiProvider *m_apiProvider = nullptr;
+    bool m_isLoading = true;
+    bool m_isListLoading = false;
+    bool m_serverChecked = false;
+    bool m_isVersionValid = true;
+    std::optional<RemoteModel> m_remoteModel;
+    std::optional<MessageModel> m_messageModel;
+    bool m_hasMessage = false;
+    bool m_hasUnreadMessage = false;
+    QString m_selectedMode = QStringLiteral("All Channels");
+    bool m_showChannels = true;
+    PlaylistItems m_currentChannels;
+    QStringList m_allCategories;
+    TextFieldController m_searchController;
+    ChannelListModel m_channels;
+    PlaylistItems m_favorites;
+    PlaylistItems m_history;
+    QStringList m_categories;
+    PlaylistItems m_allChannelsCache;
+    PlaylistItems m_categoryChannelsCache;
+    PlaylistItems m_languageChannelsCache;
+    PlaylistItems m_countryChannelsCache;
+    PlaylistItems m_regionChannelsCache;
+    bool m_isBrowseMode = true;
+
+    UrlOpener m_urlOpener;
+};

@@ -1,0 +1,58 @@
+// Links handed to the system: the update page, the maker's site and
+// messaging channel, the developer's e-mail.
+#include "main_controller.h"
+
+#include "app/debug_log.h"
+#include "app/settings.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+QCoro::Task<bool> MainController::openExternalLink(QString link, QString failureText)
+{
+    // Links come from the backend: only web addresses are handed to the system.
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool opened = url.isValid() && !url.host().isEmpty() &&
+                        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                        m_urlOpener(url);
+    if (!opened)
+        openDialog(errorDialog(failureText));
+    co_return opened;
+}
+
+void MainController::downloadUpdate()
+{
+    const QString link = m_remoteModel ? m_remoteModel->message.updateUrl : Settings::defaultSiteUrl();
+    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+}
+
+void MainController::showDevSite()
+{
+    const QString link = m_remoteModel ? m_remoteModel->message.devSiteUrl : Settings::defaultSiteUrl();
+    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+}
+
+void MainController::openTelegram()
+{
+    const QString link =
+        m_remoteModel ? m_remoteModel->message.telegramUrl : Settings::defaultTelegramUrl();
+    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+}
+
+void MainController::sendEmail()
+{
+    QUrl url;
+    url.setScheme(QString::fromUtf8("mailto"));
+    url.setPath(Settings::developerEmail());
+    url.setQuery(QString::fromUtf8("subject=Telvanto"));
+    if (!m_urlOpener(url)) {
+        DebugLog::write(QString::fromUtf8("Send Dev email failed"));
+        openDialog(errorDialog(QString::fromUtf8("Could not send email")));
+    }
+}
+
+void MainController::openLink(const QString &link)
+{
+    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+}

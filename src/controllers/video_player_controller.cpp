@@ -1,0 +1,139 @@
+#include "video_player_controller.h"
+
+#include "app/controller_registry.h"
+#include "controllers/main_controller.h"
+#include "player/media_player.h"
+#include "player/video_surface.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QQuickWindow>
+
+static QPointer<QQuickWindow> &outputWindow()
+{
+    static QPointer<QQuickWindow> window;
+    return window;
+}
+
+void VideoPlayerController::setOutputWindow(QQuickWindow *window) { outputWindow() = window; }
+
+VideoPlayerController::VideoPlayerController(QObject *parent)
+    : Controller(parent),
+      m_mainController(ControllerRegistry::instance().find<MainController>()),
+      m_player(new MediaPlayer(this))
+{
+}
+
+VideoPlayerController::~VideoPlayerController() = default;
+
+VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
+{
+    auto *c = ControllerRegistry::instance().find<VideoPlayerController>();
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    return c;
+}
+
+QCoro::Task<> VideoPlayerController::onInit()
+{
+    QPointer<VideoPlayerController> self(this);
+    co_await m_player->setVolume(50);
+    if (!self)
+        co_return;
+    connect(m_player, &MediaPlayer::error, this, &VideoPlayerController::onPlayerError);
+    const QPointer<MediaPlayer> player(m_player);
+    VideoSurface *surface = co_await VideoSurface::create(m_player, outputWindow(), true);
+    if (self && surface) {
+        m_videoController = surface;
+        emit videoControllerChanged();
+    }
+}
+
+QCoro::Task<> VideoPlayerController::onPlayerError()
+{
+    QPointer<VideoPlayerController> self(this);
+    co_await m_player->stop();
+    if (self)
+        setIsUnavailable(true);
+}
+
+void VideoPlayerController::onClose() { m_player->dispose(); }
+
+QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
+{
+    QPointer<VideoPlayerController> self(this);
+    co_await m_player->stop();
+    if (!self || !m_mainController)
+        co_return;
+    setIsUnavailable(false);
+    PlaylistItems &history = m_mainController->history();
+    history.removeIf([&](const PlaylistItemPtr &e) { return e->link == item->link; });
+    history.prepend(item);
+    if (history.size() > 10)
+        history.removeLast();
+    m_mainController->saveHistory();
+    update(QString::fromUtf8("carousel"));
+    emit historyChanged();
+    m_currentItem = item;
+    if (m_currentName != item->name) {
+        m_currentName = item->name;
+        emit currentNameChanged();
+    }
+    const auto &favorites = m_mainController->favorites();
+    setIsFavorite(std::any_of(favorites.begin(), favorites.end(),
+                              [&](const PlaylistItemPtr &f) { return f->link == item->link; }));
+    m_player->open(item->link);
+}
+
+void VideoPlayerController::selectHistoryAt(int index)
+{
+    if (!m_mainController || !m_mainController->isVersionValid())
+        return;
+    const PlaylistItems &history = m_mainController->history();
+    if (index >= 0 && index < history.size())
+        selectVideo(history[index]);
+}
+
+void VideoPlayerController::toggleFavorite()
+{
+    if (!m_currentItem || !m_mainController)
+        return;
+    PlaylistItems &favorites = m_mainController->favorites();
+    const QString link = m_currentItem->link;
+    const bool known = std::any_of(favorites.begin(), favorites.end(),
+                                   [&](const PlaylistItemPtr &f) { return f->link == link; });
+    if (known) {
+        favorites.removeIf([&](const PlaylistItemPtr &f) { return f->link == link; });
+        setIsFavorite(false);
+    } else {
+        favorites.append(m_currentItem);
+        setIsFavorite(true);
+    }
+    m_mainController->saveFavorites();
+    if (!m_mainController->isBrowseMode())
+        m_mainController->channelsModel()->setItems(favorites);
+}
+
+QStringList VideoPlayerController::historyLogos() const
+{
+    QStringList logos;
+    if (m_mainController)
+        for (const PlaylistItemPtr &item : m_mainController->history())
+            logos << item->logo;
+    return logos;
+}
+
+void VideoPlayerController::setIsFavorite(bool v)
+{
+    if (m_isFavorite == v)
+        return;
+    m_isFavorite = v;
+    emit isFavoriteChanged();
+}
+
+void VideoPlayerController::setIsUnavailable(bool v)
+{
+    if (m_isUnavailable == v)
+        return;
+    m_isUnavailable = v;
+    emit isUnavailableChanged();
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "app/controller.h"
+#include "models/playlist_item.h"
+#include "player/media_player.h"
+#include "player/video_surface.h"
+
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class MainController;
+class QQmlEngine;
+class QJSEngine;
+class QQuickWindow;
+
+// Plays the channel the user picks, keeps the history, and tells the video
+// area the channel's name, whether it is a favourite and whether it failed.
+class VideoPlayerController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString currentName READ currentName NOTIFY currentNameChanged FINAL)
+    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY isFavoriteChanged FINAL)
+    Q_PROPERTY(bool isUnavailable READ isUnavailable NOTIFY isUnavailableChanged FINAL)
+    Q_PROPERTY(MediaPlayer *player READ player CONSTANT FINAL)
+    Q_PROPERTY(VideoSurface *videoController READ videoController NOTIFY videoControllerChanged FINAL)
+    Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
+
+public:
+    explicit VideoPlayerController(QObject *parent = nullptr);
+    ~VideoPlayerController() override;
+    static VideoPlayerController *create(QQmlEngine *, QJSEngine *);
+
+    QCoro::Task<> onInit() override;
+    void onClose() override;
+
+    QCoro::Task<> selectVideo(PlaylistItemPtr item);
+    Q_INVOKABLE void selectHistoryAt(int index); // a tile of the history strip
+    Q_INVOKABLE void toggleFavorite();
+
+    MainController *mainController() const { return m_mainController; }
+    const PlaylistItemPtr &currentItem() const { return m_currentItem; }
+    MediaPlayer *player() const { return m_player; }
+    VideoSurface *videoController() const { return m_videoController; }
+    QString currentName() const { return m_currentName; }
+    bool isFavorite() const { return m_isFavorite; }
+    bool isUnavailable() const { return m_isUnavailable; }
+    void setIsFavorite(bool v);
+    QStringList historyLogos() const;
+
+    // The window the picture output renders in (the application's).
+    static void setOutputWindow(QQuickWindow *window);
+
+signals:
+    void currentNameChanged();
+    void isFavoriteChanged();
+    void isUnavailableChanged();
+    void videoControllerChanged();
+    void historyChanged(); // with the "carousel" update
+
+private:
+    void setIsUnavailable(bool v);
+    QCoro::Task<> onPlayerError();
+
+    // Fields, in the controller's documented order.
+    MainController *m_mainController;
+    PlaylistItemPtr m_currentItem;
+    MediaPlayer *m_player;
+    QPointer<VideoSurface> m_videoController;
+    QString m_currentName;
+    bool m_isFavorite = false;
+    bool m_isUnavailable = false;
+};

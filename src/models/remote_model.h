@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <nlohmann/json.hpp>
+
+// The remote configuration: valid versions and the maker's links.
+struct RemoteModel
+{
+    struct Message
+    {
+        QString devSiteUrl;
+        QString updateUrl;
+        bool valid = true;
+        QString telegramUrl;
+        nlohmann::ordered_json toJson() const;
+    };
+
+    QString status; // "ok" from the backend, "error" for the built-in defaults
+    Message message;
+
+    nlohmann::ordered_json toJson() const;
+    static RemoteModel defaults(); // status "error", the built-in links, valid
+};

@@ -1,0 +1,62 @@
+#include "feedback_service.h"
+
+#include "app/settings.h"
+#include "platform/package_info.h"
+
+#include <QJSEngine>
+#include <QNetworkReply>
+#include <QCoro/QCoroNetworkReply>
+#include <nlohmann/json.hpp>
+
+FeedbackService::FeedbackService(QObject *parent) : QObject(parent)
+{
+    m_network.setAutoDeleteReplies(false);
+    m_network.setTransferTimeout(15000);
+}
+
+FeedbackService *FeedbackService::create(QQmlEngine *, QJSEngine *)
+{
+    static FeedbackService *service = new FeedbackService;
+    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+    return service;
+}
+
+void FeedbackService::setState(const QString &state, const QString &error)
+{
+    m_state = state;
+    m_errorText = error;
+    emit stateChanged();
+}
+
+void FeedbackService::reset() { setState(QString::fromUtf8("idle")); }
+
+void FeedbackService::send(const QString &message, const QString &email) { post(message, email); }
+
+QCoro::Task<bool> FeedbackService::post(QString message, QString email)
+{
+    if (message.trimmed().isEmpty()) {
+        setState(QString::fromUtf8("failed"), QString::fromUtf8("Please write a message first."));
+        co_return false;
+    }
+    setState(QString::fromUtf8("sending"));
+    const PackageInfo info = PackageInfo::current();
+    nlohmann::ordered_json body = {{"projectId", Settings::feedbackProjectId().toStdString()},
+                                   {"message", message.toStdString()},
+                                   {"email", email.trimmed().toStdString()},
+                                   {"app", info.appName.toStdString()},
+                                   {"version", info.version.toStdString()}};
+    QNetworkRequest request{QUrl(Settings::feedbackEndpoint())};
+    request.setRawHeader("content-type", "application/json");
+    request.setRawHeader("authorization", "Bearer " + Settings::feedbackSecret().toUtf8());
+    std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArray::fromStdString(body.dump())));
+    co_await reply.get();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status < 300) {
+        setState(QString::fromUtf8("sent"));
+        co_return true;
+    }
+    setState(QString::fromUtf8("failed"),
+             status ? QString::fromUtf8("The feedback service answered %1. Please try again later.").arg(status)
+                    : QString::fromUtf8("Could not reach the feedback service. Please try again later."));
+    co_return false;
+}

@@ -1,0 +1,470 @@
+#include "media_player.h"
+
+#include "app/debug_log.h"
+#include "player/video_surface.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <QCoro/QCoroSignal>
+#include <mpv/client.h>
+
+namespace {
+// Properties set right after creation, in this order.
+const char *const kInitialProperties[][2] = {
+    {"idle", "yes"},
+    {"pause", "yes"},
+    {"keep-open", "yes"},
+    {"audio-display", "no"},
+    {"network-timeout", "5"},
+    {"scale", "bilinear"},
+    {"dscale", "bilinear"},
+    {"dither", "no"},
+    {"correct-downscaling", "no"},
+    {"linear-downscaling", "no"},
+    {"sigmoid-upscaling", "no"},
+    {"hdr-compute-peak", "no"},
+    {"subs-fallback", "yes"},
+    {"subs-with-matching-audio", "yes"},
+    {"osc", "no"},
+    {"osd-level", "0"},
+    {"demuxer-max-bytes", "33554432"},
+    {"demuxer-max-back-bytes", "33554432"},
+    {"vo", "null"},
+    {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
+                       "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"},
+    {"sub-ass", "no"},
+    {"sub-visibility", "no"},
+    {"secondary-sub-visibility", "no"},
+    // Addresses come from the internet: never hand them to an external downloader.
+    {"ytdl", "no"},
+};
+
+enum Observed : uint64_t {
+    Pause = 1, TimePos, Volume, CoreIdle, PausedForCache, VideoOutParams, EofReached, IdleActive,
+    SubText, SecondarySubText
+};
+
+const mpv_node *mapValue(const mpv_node &map, const char *key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i)
+        if (qstrcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    return nullptr;
+}
+
+int64_t intValue(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0;
+}
+} // namespace
+
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
+{
+    QTimer::singleShot(0, this, &MediaPlayer::create);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+    }
+}
+
+void MediaPlayer::create()
+{
+    if (m_disposed)
+        return;
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        DebugLog::write(QString::fromUtf8("mpv_create failed"));
+        return;
+    }
+    mpv_set_option_string(m_mpv, "vid", "no");
+    if (mpv_initialize(m_mpv) < 0) {
+        DebugLog::write(QString::fromUtf8("mpv_initialize failed"));
+        return;
+    }
+    // libmpv's threads only post a queued call; events are drained here, in order.
+    mpv_set_wakeup_callback(m_mpv, [](void *self) {
+        QMetaObject::invokeMethod(static_cast<MediaPlayer *>(self), &MediaPlayer::drainEvents,
+                                  Qt::QueuedConnection);
+    }, this);
+    for (const auto &p : kInitialProperties)
+        mpv_set_property_string(m_mpv, p[0], p[1]);
+    mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, VideoOutParams, "video-out-params", MPV_FORMAT_NODE);
+    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, IdleActive, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, SubText, "sub-text", MPV_FORMAT_NODE);
+    mpv_observe_property(m_mpv, SecondarySubText, "secondary-sub-text", MPV_FORMAT_NODE);
+    mpv_request_log_messages(m_mpv, "error");
+    drainEvents();
+}
+
+QCoro::Task<mpv_handle *> MediaPlayer::handle()
+{
+    while (!m_ready && !m_disposed)
+        co_await qCoro(this, &MediaPlayer::gatesChanged);
+    co_return m_mpv;
+}
+
+void MediaPlayer::setAttaching(bool attaching)
+{
+    m_attaching = attaching;
+    emit gatesChanged();
+}
+
+void MediaPlayer::drainEvents()
+{
+    while (m_mpv && !m_eventsEnded) {
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const QString &text)
+{
+    static const QStringList prefixes = {QString::fromUtf8("file"), QString::fromUtf8("vd"),
+                                         QString::fromUtf8("ad"), QString::fromUtf8("cplayer"),
+                                         QString::fromUtf8("stream")};
+    if (level.trimmed() != QLatin1String("error"))
+        return false;
+    const QString p = prefix.trimmed();
+    return prefixes.contains(p) ||
+           (p == QLatin1String("ffmpeg") && text.trimmed().startsWith(QLatin1String("tcp:")));
+}
+
+void MediaPlayer::handleEvent(const mpv_event &event)
+{
+    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        if (!m_ready) {
+            if (event.reply_userdata == IdleActive && prop->format == MPV_FORMAT_FLAG) {
+                m_ready = true;
+                emit gatesChanged();
+            }
+            return;
+        }
+        if (m_ready && event.error < 0)
+            emit error(QString::fromUtf8(mpv_error_string(event.error)));
+        switch (event.reply_userdata) {
+        case Pause:
+            if (prop->format == MPV_FORMAT_FLAG && m_playRequest)
+                setPlaying(!*static_cast<int *>(prop->data));
+            break;
+        case CoreIdle:
+            if (prop->format == MPV_FORMAT_FLAG) {
+                if (!*static_cast<int *>(prop->data))
+                    setBuffering(false);
+                else if (m_bufferingChange)
+                    setBuffering(true);
+                m_bufferingChange = true;
+            }
+            break;
+        case PausedForCache:
+            if (prop->format == MPV_FORMAT_FLAG)
+                setBuffering(*static_cast<int *>(prop->data));
+            break;
+        case TimePos:
+            if (prop->format == MPV_FORMAT_DOUBLE) {
+                m_position = std::round(*static_cast<double *>(prop->data) * 1e6) / 1e6;
+                emit positionChanged();
+            }
+            break;
+        case Volume:
+            if (prop->format == MPV_FORMAT_DOUBLE) {
+                m_volume = *static_cast<double *>(prop->data);
+                emit volumeChanged();
+            }
+            break;
+        case EofReached:
+            if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data)) {
+                if (m_playRequest) {
+                    setPlaying(false);
+                    setCompleted(true);
+                }
+                setBuffering(false);
+            }
+            break;
+        case VideoOutParams:
+            if (prop->format == MPV_FORMAT_NODE) {
+                const auto *node = static_cast<const mpv_node *>(prop->data);
+                int w = int(intValue(mapValue(*node, "dw")));
+                int h = int(intValue(mapValue(*node, "dh")));
+                const int64_t rotate = intValue(mapValue(*node, "rotate"));
+                if (rotate != 0 && rotate != 180)
+                    std::swap(w, h);
+                if (mapValue(*node, "dw"))
+                    setDisplaySize(w, h);
+            }
+            break;
+        case SubText:
+        case SecondarySubText:
+            if (prop->format == MPV_FORMAT_NODE) {
+                const auto *node = static_cast<const mpv_node *>(prop->data);
+                if (node->format == MPV_FORMAT_STRING)
+                    setSubtitle(event.reply_userdata == SubText ? 0 : 1,
+                                QString::fromUtf8(node->u.string));
+            }
+            break;
+        }
+        return;
+    }
+    if (!m_ready)
+        return;
+    if (event.error < 0) {
+        emit error(QString::fromUtf8(mpv_error_string(event.error)));
+        return;
+    }
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        if (m_playRequest) {
+            setPlaying(true);
+            setCompleted(false);
+        }
+        setBuffering(true);
+        break;
+    case MPV_EVENT_END_FILE: {
+        // A stream that fails to open or dies ends its file with an error
+        // without always logging one the rule above recognises.
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            emit error(QString::fromUtf8(mpv_error_string(end->error)));
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *log = static_cast<const mpv_event_log_message *>(event.data);
+        const QString text = QString::fromUtf8(log->text);
+        if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
+            emit error(text.trimmed());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> MediaPlayer::waitTurn(quint64 ticket)
+{
+    while (ticket != m_serving)
+        co_await qCoro(this, &MediaPlayer::turnFinished);
+    while (!m_disposed && (!m_ready || m_attaching))
+        co_await qCoro(this, &MediaPlayer::gatesChanged);
+}
+
+void MediaPlayer::finishTurn()
+{
+    ++m_serving;
+    emit turnFinished();
+}
+
+bool MediaPlayer::readFlag(const char *name)
+{
+    int flag = 0;
+    if (m_mpv)
+        mpv_get_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
+    return flag;
+}
+
+void MediaPlayer::command(const char *text)
+{
+    if (m_mpv)
+        mpv_command_string(m_mpv, text);
+}
+
+void MediaPlayer::stopSteps()
+{
+    m_playRequest = false;
+    m_bufferingChange = false;
+    command("stop");
+    command("playlist-clear");
+    command("playlist-play-index none");
+    setPlaying(false);
+    setCompleted(false);
+    m_position = 0;
+    emit positionChanged();
+    setBuffering(false);
+    setDisplaySize(0, 0);
+    setSubtitle(0, QString());
+    setSubtitle(1, QString());
+}
+
+void MediaPlayer::playOrPauseSteps()
+{
+    m_playRequest = true;
+    m_bufferingChange = false;
+    if (m_completed) {
+        command("seek 0.0000 absolute");
+        setCompleted(false);
+        int64_t zero = 0;
+        mpv_set_property(m_mpv, "playlist-pos", MPV_FORMAT_INT64, &zero);
+    }
+    command("cycle pause");
+}
+
+QCoro::Task<> MediaPlayer::open(QString link)
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        stopSteps();
+        if (!readFlag("pause"))
+            command("cycle pause");
+        const QByteArray url = link.toUtf8();
+        const char *args[] = {"loadfile", url.constData(), "append", nullptr};
+        mpv_command(m_mpv, args);
+        m_playRequest = true;
+        if (readFlag("pause"))
+            command("cycle pause");
+        setPlaying(true);
+        int64_t zero = 0;
+        mpv_set_property(m_mpv, "playlist-pos", MPV_FORMAT_INT64, &zero);
+    }
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::stop()
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed)
+        stopSteps();
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::setVolume(double volume)
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        if (readFlag("mute"))
+            command("cycle mute");
+        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &volume);
+    }
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::play()
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        setPlaying(true);
+        if (readFlag("pause"))
+            playOrPauseSteps();
+    }
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::pause()
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        setPlaying(false);
+        if (!readFlag("pause"))
+            playOrPauseSteps();
+    }
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::playOrPause()
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        setPlaying(!m_playing);
+        playOrPauseSteps();
+    }
+    finishTurn();
+}
+
+QCoro::Task<> MediaPlayer::seek(double seconds)
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed) {
+        command(QString::fromUtf8("seek %1 absolute").arg(seconds, 0, 'f', 4).toUtf8().constData());
+        setCompleted(false);
+    }
+    finishTurn();
+}
+
+void MediaPlayer::dispose()
+{
+    if (m_disposed)
+        return;
+    if (m_mpv) {
+        int yes = 1;
+        mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &yes);
+        for (const char *p : {"vid", "aid", "sid"})
+            mpv_set_property_string(m_mpv, p, "no");
+    }
+    m_disposed = true;
+    emit gatesChanged(); // waiting operations finish without touching the handle
+    if (m_surface)
+        m_surface->dispose();
+    m_eventsEnded = true;
+    mpv_handle *h = m_mpv;
+    QPointer<VideoSurface> surface = m_surface;
+    m_mpv = nullptr;
+    if (h) {
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
+        // The render context is freed before the handle it belongs to.
+        QTimer::singleShot(5000, [h, surface] {
+            if (surface)
+                surface->releaseRenderContextNow();
+            mpv_terminate_destroy(h);
+        });
+    }
+}
+
+void MediaPlayer::setPlaying(bool v)
+{
+    if (m_playing == v)
+        return;
+    m_playing = v;
+    emit playingChanged();
+}
+
+void MediaPlayer::setCompleted(bool v)
+{
+    if (m_completed == v)
+        return;
+    m_completed = v;
+    emit completedChanged();
+}
+
+void MediaPlayer::setBuffering(bool v)
+{
+    if (m_buffering == v)
+        return;
+    m_buffering = v;
+    emit bufferingChanged();
+}
+
+void MediaPlayer::setDisplaySize(int w, int h)
+{
+    if (w == m_displayWidth && h == m_displayHeight)
+        return;
+    m_displayWidth = w;
+    m_displayHeight = h;
+    emit displaySizeChanged();
+}
+
+void MediaPlayer::setSubtitle(int index, const QString &text)
+{
+    if (m_subtitle[index] == text)
+        return;
+    m_subtitle[index] = text;
+    emit subtitleChanged();
+}

@@ -1,0 +1,118 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+struct mpv_handle;
+struct mpv_event;
+class VideoSurface;
+
+// The program's media player on one libmpv handle. Operations wait for the
+// ready gate ("idle-active" reported) and the attach gate (no picture output
+// being attached), then run one at a time in request order.
+class MediaPlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the playback controller")
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged FINAL)
+    Q_PROPERTY(bool completed READ completed NOTIFY completedChanged FINAL)
+    Q_PROPERTY(double position READ position NOTIFY positionChanged FINAL)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged FINAL)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged FINAL)
+    Q_PROPERTY(int displayWidth READ displayWidth NOTIFY displaySizeChanged FINAL)
+    Q_PROPERTY(int displayHeight READ displayHeight NOTIFY displaySizeChanged FINAL)
+    Q_PROPERTY(QStringList subtitle READ subtitle NOTIFY subtitleChanged FINAL)
+public:
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
+
+    QCoro::Task<> open(QString link);
+    QCoro::Task<> stop();
+    QCoro::Task<> setVolume(double volume);
+    QCoro::Task<> play();
+    QCoro::Task<> pause();
+    QCoro::Task<> playOrPause();
+    QCoro::Task<> seek(double seconds);
+    void dispose();
+
+    // Fire-and-forget forms for the view's controls.
+    Q_INVOKABLE void requestPlay() { play(); }
+    Q_INVOKABLE void requestPause() { pause(); }
+    Q_INVOKABLE void requestPlayOrPause() { playOrPause(); }
+    Q_INVOKABLE void requestSeek(double seconds) { seek(seconds); }
+    Q_INVOKABLE void requestVolume(double volume) { setVolume(volume); }
+
+    bool playing() const { return m_playing; }
+    bool completed() const { return m_completed; }
+    double position() const { return m_position; }
+    double volume() const { return m_volume; }
+    bool buffering() const { return m_buffering; }
+    int displayWidth() const { return m_displayWidth; }   // 0: absent
+    int displayHeight() const { return m_displayHeight; } // 0: absent
+    QStringList subtitle() const { return m_subtitle; }
+    bool isReady() const { return m_ready; }
+    bool isDisposed() const { return m_disposed; }
+
+    // The handle once created (nullptr before). The surface attaches to it.
+    QCoro::Task<mpv_handle *> handle();
+    void setAttaching(bool attaching);
+    VideoSurface *surface() const { return m_surface; }
+    void setSurface(VideoSurface *surface) { m_surface = surface; }
+
+    // Whether a log line makes the channel unavailable.
+    static bool isErrorLog(const QString &level, const QString &prefix, const QString &text);
+
+signals:
+    void playingChanged();
+    void completedChanged();
+    void positionChanged();
+    void volumeChanged();
+    void bufferingChanged();
+    void displaySizeChanged();
+    void subtitleChanged();
+    void error(const QString &message);
+    void gatesChanged();
+    void turnFinished();
+
+private:
+    void create();
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    QCoro::Task<> waitTurn(quint64 ticket);
+    void finishTurn();
+    // The libmpv steps of each operation, run inside its turn.
+    void stopSteps();
+    void playOrPauseSteps();
+    bool readFlag(const char *name);
+    void command(const char *text);
+
+    void setPlaying(bool v);
+    void setCompleted(bool v);
+    void setBuffering(bool v);
+    void setDisplaySize(int w, int h);
+    void setSubtitle(int index, const QString &text);
+
+    mpv_handle *m_mpv = nullptr;
+    bool m_ready = false;
+    bool m_attaching = false;
+    bool m_disposed = false;
+    bool m_eventsEnded = false;
+    bool m_playRequest = false;
+    bool m_bufferingChange = false;
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
+
+    bool m_playing = false;
+    bool m_completed = false;
+    double m_position = 0;
+    double m_volume = 100;
+    bool m_buffering = false;
+    int m_displayWidth = 0;
+    int m_displayHeight = 0;
+    QStringList m_subtitle{QString(), QString()};
+    QPointer<VideoSurface> m_surface;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class VideoSurface;
+
+// Draws a VideoSurface's texture scaled to fit inside the item and centred,
+// on black. Black alone while the picture is not visible, and for a picture
+// rectangle no larger than one pixel.
+class VideoItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(VideoSurface *surface READ surface WRITE setSurface NOTIFY surfaceChanged FINAL)
+    Q_PROPERTY(bool pictureVisible READ pictureVisible WRITE setPictureVisible NOTIFY pictureVisibleChanged FINAL)
+public:
+    explicit VideoItem(QQuickItem *parent = nullptr);
+    VideoSurface *surface() const { return m_surface; }
+    void setSurface(VideoSurface *surface);
+    bool pictureVisible() const { return m_pictureVisible; }
+    void setPictureVisible(bool v);
+
+signals:
+    void surfaceChanged();
+    void pictureVisibleChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    QPointer<VideoSurface> m_surface;
+    bool m_pictureVisible = false;
+};

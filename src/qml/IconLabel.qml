@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// An icon glyph followed by a label, for buttons.
+Row {
+    property string glyph
+    property string label
+    property string fontFamily: "Material Icons"
+    property color color: Theme.dark ? "white" : Theme.text
+    spacing: 6
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: parent.glyph
+        font.family: parent.fontFamily
+        font.pixelSize: 18
+        color: parent.color
+    }
+    Label {
+        anchors.verticalCenter: parent.verticalCenter
+        text: parent.label
+        color: parent.color
+    }
+}

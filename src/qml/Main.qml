@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Telvanto
+
+// The root view: the splash until the first playlist yields channels, then
+// the home page; dialogs and the feedback overlay above everything.
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    visible: false
+    width: 1200
+    height: 600
+    minimumWidth: 1200
+    minimumHeight: 600
+    title: "Telvanto"
+    color: Theme.pageBackground
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.icon
+    Material.background: Theme.pageBackground
+
+    property bool fullscreen: false
+
+    Loader {
+        id: home
+        objectName: "homeLoader"
+        anchors.fill: parent
+        sourceComponent: MainController.isLoading ? splashComponent : homeComponent
+    }
+
+    Component {
+        id: splashComponent
+        Splash {}
+    }
+    Component {
+        id: homeComponent
+        HomePage {}
+    }
+
+    DialogHost {
+        id: dialogs
+        anchors.fill: parent
+    }
+
+    FeedbackOverlay {
+        id: feedbackOverlay
+        objectName: "feedbackOverlay"
+        anchors.fill: parent
+    }
+
+    // Fullscreen: a page over the whole window with a second view of the
+    // same picture, then native fullscreen; leaving goes the other way.
+    function toggleFullscreen() { if (fullscreen) leaveFullscreen(); else enterFullscreen() }
+    function enterFullscreen() {
+        if (fullscreen) return
+        fullscreen = true
+        fullscreenPage.open()
+        window.showFullScreen()
+    }
+    function leaveFullscreen() {
+        if (!fullscreen) return
+        window.showNormal()
+        fullscreenPage.close()
+        fullscreen = false
+    }
+
+    Popup {
+        id: fullscreenPage
+        objectName: "fullscreenPage"
+        parent: Overlay.overlay
+        x: 0; y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { color: "black" }
+        contentItem: Loader {
+            active: fullscreenPage.visible
+            sourceComponent: VideoView { fullscreenCopy: true }
+        }
+    }
+
+    function openFeedback() { feedbackOverlay.open() }
+    function openAbout() { dialogs.openAbout() }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Telvanto
+
+// The program's one error dialog: "Error", the message, "Close".
+Dialog {
+    id: dialog
+    objectName: "errorDialog"
+    property string message
+    property real boxWidth: 400
+
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    padding: 20
+
+    background: Rectangle {
+        color: Theme.dialogBackground
+        radius: 8
+    }
+
+    header: Label {
+        text: "Error"
+        color: "red"
+        font.bold: true
+        font.pixelSize: 22
+        padding: 20
+        bottomPadding: 0
+    }
+
+    contentItem: Label {
+        objectName: "errorMessage"
+        text: dialog.message
+        width: dialog.boxWidth
+        wrapMode: Text.Wrap
+        Layout.preferredWidth: dialog.boxWidth
+    }
+    implicitWidth: boxWidth + leftPadding + rightPadding
+
+    footer: DialogButtonBox {
+        alignment: Qt.AlignRight
+        background: null
+        Button {
+            objectName: "errorClose"
+            text: "Close"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Telvanto
+
+// The feedback overlay over the whole application: a message, an optional
+// e-mail address, "Send" and "Cancel". What was typed stays until it is sent.
+Popup {
+    id: overlay
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    parent: Overlay.overlay
+    x: 0; y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    onOpened: { FeedbackService.reset(); message.forceActiveFocus() }
+
+    contentItem: Item {
+        Rectangle {
+            anchors.centerIn: parent
+            width: 460
+            height: form.implicitHeight + 40
+            radius: 8
+            color: Theme.dialogBackground
+            ColumnLayout {
+                id: form
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 12
+                Label { text: "Send feedback"; font.pixelSize: 20; font.bold: true }
+                TextArea {
+                    id: message
+                    objectName: "feedbackMessage"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 120
+                    placeholderText: "What would you like to tell us?"
+                    wrapMode: TextEdit.Wrap
+                    enabled: FeedbackService.state !== "sending"
+                }
+                TextField {
+                    id: email
+                    objectName: "feedbackEmail"
+                    Layout.fillWidth: true
+                    placeholderText: "Your e-mail (optional)"
+                    enabled: FeedbackService.state !== "sending"
+                }
+                Label {
+                    objectName: "feedbackStatus"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    visible: text !== ""
+                    color: FeedbackService.state === "failed" ? "red" : (Theme.dark ? "white" : "black")
+                    text: FeedbackService.state === "sending" ? "Sending..."
+                        : FeedbackService.state === "sent" ? "Thank you for your feedback!"
+                        : FeedbackService.state === "failed" ? FeedbackService.errorText : ""
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    BusyIndicator { running: FeedbackService.state === "sending"; visible: running; implicitWidth: 28; implicitHeight: 28 }
+                    Button {
+                        objectName: "feedbackCancel"
+                        text: FeedbackService.state === "sent" ? "Close" : "Cancel"
+                        flat: true
+                        onClicked: overlay.close()
+                    }
+                    Button {
+                        objectName: "feedbackSend"
+                        text: "Send"
+                        highlighted: true
+                        visible: FeedbackService.state !== "sent"
+                        enabled: FeedbackService.state !== "sending"
+                        onClicked: FeedbackService.send(message.text, email.text)
+                    }
+                }
+                Connections {
+                    target: FeedbackService
+                    function onStateChanged() {
+                        if (FeedbackService.state === "sent") { message.text = ""; email.text = "" }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Telvanto
+
+// One notice: title, picture, text, the link button (only with a label) and "Cancel".
+Dialog {
+    id: dialog
+    objectName: "messageDialog"
+    property var model: ({})
+    property bool dismissible: false
+
+    modal: true
+    closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: Overlay.overlay ? Overlay.overlay.width / 2 + leftPadding + rightPadding : 640
+    height: Math.min(implicitHeight, Overlay.overlay ? Overlay.overlay.height - 40 : implicitHeight)
+    padding: 20
+
+    background: Rectangle {
+        color: Theme.dialogBackground
+        radius: 8
+    }
+
+    contentItem: Flickable {
+        id: flick
+        objectName: "messageScroll"
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        implicitHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: flick.width
+            spacing: 0
+
+            Label {
+                objectName: "messageTitle"
+                width: parent.width
+                text: dialog.model.title || ""
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 22
+                wrapMode: Text.Wrap
+                height: Math.max(implicitHeight, 28)
+                bottomPadding: 12
+            }
+            Item {
+                visible: (dialog.model.imgUrl || "") !== ""
+                width: 150
+                height: visible ? Math.max(picture.paintedHeight, picture.status === Image.Ready ? 0 : 100) : 0
+                Image {
+                    id: picture
+                    objectName: "messagePicture"
+                    width: 150
+                    source: dialog.model.imgUrl || ""
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 20; height: 20
+                    visible: picture.status === Image.Loading
+                    running: visible
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: "broken_image"
+                    size: 48
+                    visible: picture.status === Image.Error
+                }
+            }
+            Item { width: 1; height: 8 }
+            Label {
+                objectName: "messageText"
+                width: parent.width
+                text: dialog.model.msg || ""
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+    }
+
+    footer: Item {
+      implicitHeight: buttons.implicitHeight
+      Row {
+        id: buttons
+        anchors.centerIn: parent
+        spacing: 15
+        padding: 15
+        Button {
+            objectName: "messageLinkButton"
+            visible: (dialog.model.btnText || "") !== ""
+            text: dialog.model.btnText || ""
+            highlighted: true
+            onClicked: {
+                const link = dialog.model.btnUrl || ""
+                if (link !== "")
+                    MainController.openLink(link)
+            }
+        }
+        Button {
+            objectName: "messageCancel"
+            text: "Cancel"
+            highlighted: true
+            onClicked: dialog.close()
+        }
+      }
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// The channels: logo, name, group title; in the favourites list each row
+// also offers "Remove from Favorites".
+Item {
+    id: root
+    objectName: "channelsList"
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: MainController.isListLoading ? spinner : list
+    }
+
+    Component {
+        id: spinner
+        Item {
+            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: true }
+        }
+    }
+
+    Component {
+        id: list
+        ListView {
+            id: view
+            objectName: "channelsView"
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: MainController.channels
+            reuseItems: true
+            cacheBuffer: 200
+            ScrollBar.vertical: ScrollBar {}
+            Connections {
+                target: MainController.channels
+                function onContentReplaced() { view.positionViewAtBeginning() }
+            }
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string name
+                required property string logo
+                required property string groupTitle
+                readonly property bool favouritesList: !MainController.isBrowseMode
+                width: ListView.view.width
+                height: 58
+                padding: 0
+                leftPadding: 16
+                rightPadding: 4
+                contentItem: Row {
+                    spacing: 12
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 50; height: 50
+                        radius: 3
+                        color: "#212121"
+                        LogoImage {
+                            anchors.fill: parent
+                            anchors.margins: 3
+                            address: row.logo
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: row.availableWidth - 62 - (menuButton.visible ? menuButton.width : 0)
+                        Label {
+                            width: parent.width
+                            text: row.name
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 14
+                        }
+                        Label {
+                            width: parent.width
+                            text: row.groupTitle
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 12
+                            opacity: 0.7
+                        }
+                    }
+                    ToolButton {
+                        id: menuButton
+                        objectName: "rowMenuButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: row.favouritesList
+                        padding: 0
+                        width: 32
+                        contentItem: Icon { name: "more_vert"; size: 24 }
+                        onClicked: rowMenu.popup()
+                        Menu {
+                            id: rowMenu
+                            MenuItem {
+                                objectName: "removeFromFavorites"
+                                property string value: "delete"
+                                contentItem: Row {
+                                    spacing: 8
+                                    Icon { name: "delete_outline"; size: 20; color: "red" }
+                                    Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
+                                }
+                                onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index)
+                            }
+                        }
+                    }
+                }
+                onClicked: MainController.onChannelTapAt(index)
+            }
+        }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// The last channels played, newest first; a click plays one again.
+Item {
+    id: strip
+    objectName: "historyStrip"
+
+    ListView {
+        id: tiles
+        objectName: "historyView"
+        orientation: ListView.Horizontal
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: parent.height
+        width: Math.min(contentWidth, parent.width)
+        interactive: contentWidth > width
+        boundsBehavior: Flickable.StopAtBounds
+        model: VideoPlayerController.historyLogos
+        delegate: Item {
+            required property int index
+            required property string modelData
+            width: 76
+            height: tiles.height
+            ItemDelegate {
+                objectName: "historyTile"
+                x: 8
+                width: 60
+                height: parent.height
+                padding: 5
+                background: Rectangle {
+                    color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                    border.color: "grey"
+                    border.width: 1
+                    radius: 10
+                }
+                contentItem: LogoImage { address: modelData; iconSize: 30 }
+                onClicked: VideoPlayerController.selectHistoryAt(index)
+            }
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// A channel's logo: a spinner while it loads, the blue live-TV icon when
+// there is none or it cannot be loaded. Never enlarged.
+Item {
+    id: logo
+    property string address
+    property real iconSize: 24
+
+    Image {
+        id: image
+        anchors.fill: parent
+        visible: status === Image.Ready
+        source: logo.address !== "" ? "image://logo/" + encodeURIComponent(logo.address) : ""
+        sourceSize: Qt.size(Math.ceil(logo.width * Screen.devicePixelRatio), Math.ceil(logo.height * Screen.devicePixelRatio))
+        fillMode: implicitWidth > width || implicitHeight > height ? Image.PreserveAspectFit : Image.Pad
+        asynchronous: true
+        cache: true
+        smooth: true
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 20
+        height: 20
+        visible: image.status === Image.Loading
+        running: visible
+    }
+    Icon {
+        objectName: "liveTvIcon"
+        anchors.centerIn: parent
+        visible: logo.address === "" || image.status === Image.Error
+        name: "live_tv"
+        size: logo.iconSize
+        color: Theme.icon
+    }
+}

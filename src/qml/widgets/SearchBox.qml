@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// The search box: outlined, rounded, a blue magnifier before the text and a
+// clear button after it; its text lives in the controller's text field.
+TextField {
+    id: field
+    objectName: "searchBox"
+    property var controller: MainController.searchController
+
+    text: controller.text
+    onTextEdited: {
+        controller.text = text
+        MainController.search(text)
+    }
+    Connections {
+        target: field.controller
+        function onTextChanged() { if (field.text !== field.controller.text) field.text = field.controller.text }
+    }
+
+    placeholderText: Languages.tr("search_by")
+    font.pointSize: 12
+    leftPadding: 16 + 24
+    rightPadding: 16 + 20
+    topPadding: 8
+    bottomPadding: 8
+    implicitHeight: 40
+    selectByMouse: true
+
+    background: Rectangle {
+        radius: 30
+        color: "transparent"
+        border.width: 1
+        border.color: field.activeFocus ? "#2196F3" : (Theme.dark ? "#BDBDBD" : "black")
+    }
+
+    Icon {
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        name: "search"
+        size: 20
+        color: "#2196F3"
+    }
+
+    Text {
+        objectName: "searchClear"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: "cancel"
+        font.family: "Material Icons"
+        font.pixelSize: 16
+        color: Theme.dark ? "#BDBDBD" : "#616161"
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -4
+            onClicked: field.controller.clear()
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// A sliding two-segment control.
+Rectangle {
+    id: control
+    property var segments: []   // [{ label, value }]
+    property var value
+    signal chosen(var value)
+
+    implicitHeight: 34
+    radius: 8
+    color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+
+    readonly property int selectedIndex: segments.findIndex(s => s.value === value)
+
+    Rectangle {
+        width: control.width / Math.max(1, control.segments.length) - 4
+        height: control.height - 4
+        y: 2
+        x: 2 + Math.max(0, control.selectedIndex) * control.width / Math.max(1, control.segments.length)
+        radius: 6
+        color: Theme.dark ? "#5A5A5A" : "white"
+        visible: control.selectedIndex >= 0
+        Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    }
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: control.segments
+            delegate: Item {
+                required property var modelData
+                objectName: "segment_" + modelData.label
+                width: control.width / control.segments.length
+                height: control.height
+                Label {
+                    anchors.centerIn: parent
+                    text: modelData.label
+                    font.weight: control.value === modelData.value ? Font.DemiBold : Font.Normal
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (control.value !== modelData.value) control.chosen(modelData.value)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Telvanto
+
+// The sidebar: window buttons, browse/favourites switch, browsing controls,
+// the list area and the footer. The whole of it is rebuilt on the
+// controller's "sidebar" update.
+Item {
+    id: sidebar
+    objectName: "sidebar"
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(Theme.disabled.r, Theme.disabled.g, Theme.disabled.b, 0.1)
+    }
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.divider
+        z: 2
+    }
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: sidebarContent
+    }
+    Connections {
+        target: MainController
+        function onUpdated(tag) {
+            if (tag === "sidebar") {
+                content.active = false
+                content.active = true
+            }
+        }
+    }
+
+    Component {
+        id: sidebarContent
+        ColumnLayout {
+            spacing: 0
+            readonly property int year: new Date().getFullYear()
+            Component.onCompleted: noticePresentAtBuild = MainController.hasMessage
+            property bool noticePresentAtBuild: false
+
+            // 1. the window's buttons lie over this strip, which also moves the window
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                objectName: "titleStrip"
+                DragHandler {
+                    target: null
+                    onActiveChanged: if (active) sidebar.Window.window.startSystemMove()
+                }
+                TapHandler {
+                    onDoubleTapped: {
+                        const w = sidebar.Window.window
+                        if (w.visibility === Window.Maximized) w.showNormal(); else w.showMaximized()
+                    }
+                }
+                WindowButtons {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            // 2. switch
+            SegmentSwitch {
+                objectName: "modeSwitch"
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                segments: [{ label: "Search", value: true }, { label: "Favorites", value: false }]
+                value: MainController.isBrowseMode
+                onChosen: v => { if (v !== undefined && v !== null) MainController.toggleSearchMode(v) }
+            }
+
+            Item { Layout.preferredHeight: 8 }
+
+            // 4. browsing controls
+            ColumnLayout {
+                visible: MainController.isBrowseMode
+                Layout.fillWidth: true
+                spacing: 0
+                SearchBox {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                }
+                Item { Layout.preferredHeight: 8 }
+                Row {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 4
+                    ComboBox {
+                        id: modeMenu
+                        objectName: "modeMenu"
+                        width: 190
+                        model: MainController.modes
+                        currentIndex: MainController.modes.indexOf(MainController.selectedMode)
+                        flat: true
+                        onActivated: index => {
+                            MainController.selectedMode = MainController.modes[index]
+                            MainController.getList()
+                        }
+                        popup.background: Rectangle {
+                            color: Theme.pageBackground
+                            radius: 3
+                        }
+                    }
+                    ToolButton {
+                        objectName: "reloadButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        contentItem: Icon { name: "assignment_return"; size: 24 }
+                        onClicked: MainController.getList()
+                    }
+                }
+            }
+
+            Item { Layout.preferredHeight: 10 }
+
+            // 6. list area
+            Loader {
+                objectName: "listArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: MainController.showChannels ? channelsList : categoriesList
+            }
+
+            // 7. footer
+            Rectangle {
+                objectName: "footer"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 52
+                color: Theme.secondaryHeader
+                Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    spacing: 0
+                    Column {
+                        Layout.fillWidth: true
+                        Label { text: "Telvanto"; font.pointSize: 10; elide: Text.ElideRight }
+                        Label {
+                            objectName: "makerLine"
+                            text: "© " + year + " Kesmor"
+                            font.pointSize: 10
+                            opacity: 0.8
+                        }
+                    }
+                    FooterButton {
+                        objectName: "noticeButton"
+                        visible: noticePresentAtBuild
+                        glyph: "notifications"
+                        tip: "Message"
+                        onClicked: MainController.showMessageClicked()
+                        Rectangle {
+                            objectName: "noticeBadge"
+                            width: 9; height: 9; radius: 4.5
+                            color: "red"
+                            x: MainController.hasUnreadMessage ? parent.width - 14 : parent.width
+                            y: 8
+                            visible: MainController.hasUnreadMessage
+                            Behavior on x { NumberAnimation { duration: 150 } }
+                        }
+                    }
+                    FooterButton {
+                        objectName: "aboutButton"
+                        glyph: "info"
+                        tip: "About"
+                        onClicked: sidebar.Window.window.openAbout()
+                    }
+                    FooterButton {
+                        objectName: "feedbackButton"
+                        glyph: "chat_bubble_outline"
+                        tip: "Feedback"
+                        onClicked: sidebar.Window.window.openFeedback()
+                    }
+                    Item { Layout.preferredWidth: 5 }
+                }
+            }
+        }
+    }
+
+    Component { id: channelsList; ChannelsListWidget {} }
+    Component { id: categoriesList; CategoriesListWidget {} }
+}

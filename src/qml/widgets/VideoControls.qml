@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// The bars over the picture: the favourite heart at the top right; play or
+// pause, volume and fullscreen at the bottom.
+Item {
+    id: controls
+    objectName: "videoControls"
+    property var view
+    readonly property var player: VideoPlayerController.player
+
+    // Shades behind the bars.
+    Rectangle {
+        width: parent.width
+        height: parent.height / 5
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.38) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    Rectangle {
+        width: parent.width
+        height: parent.height / 2
+        anchors.bottom: parent.bottom
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.38) }
+        }
+    }
+
+    Item {
+        id: topBar
+        width: parent.width
+        height: 56
+        ToolButton {
+            objectName: "favoriteButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon {
+                name: VideoPlayerController.isFavorite ? "favorite" : "favorite_border"
+                size: 28
+                color: "white"
+            }
+            onClicked: VideoPlayerController.toggleFavorite()
+        }
+    }
+
+    Item {
+        id: bottomBar
+        width: parent.width
+        height: 56
+        anchors.bottom: parent.bottom
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            ToolButton {
+                objectName: "playPauseButton"
+                contentItem: Item {
+                    implicitWidth: 28; implicitHeight: 28
+                    Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: "white"
+                           opacity: controls.player.playing ? 1 : 0; scale: opacity
+                           Behavior on opacity { NumberAnimation { duration: 150 } } }
+                    Icon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: "white"
+                           opacity: controls.player.playing ? 0 : 1; scale: opacity
+                           Behavior on opacity { NumberAnimation { duration: 150 } } }
+                }
+                onClicked: controls.player.requestPlayOrPause()
+            }
+            VolumeButton { player: controls.player }
+        }
+        ToolButton {
+            objectName: "fullscreenButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon {
+                name: controls.view.fullscreenCopy ? "fullscreen_exit" : "fullscreen"
+                size: 28
+                color: "white"
+            }
+            onClicked: controls.view.appWindow.toggleFullscreen()
+        }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Telvanto
+
+// Shown instead of the placeholder when this version is no longer valid.
+Item {
+    objectName: "videoPlugOutdate"
+    Column {
+        anchors.centerIn: parent
+        spacing: 0
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "warning"
+            size: 64
+            color: "#FFC107"
+        }
+        Item { width: 1; height: 30 }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Update Required"
+            color: "#FFC107"
+            font.pixelSize: 24
+            font.weight: 700
+        }
+        Item { width: 1; height: 16 }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: "This version is no longer supported.\nPlease update to the latest version."
+            font.pixelSize: 16
+        }
+        Item { width: 1; height: 30 }
+        Button {
+            objectName: "downloadUpdate"
+            anchors.horizontalCenter: parent.horizontalCenter
+            leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
+            background: Rectangle { color: "#FFC107"; radius: 4 }
+            contentItem: IconLabel { glyph: "file_download"; label: "Download Update"; color: "black" }
+            onClicked: MainController.downloadUpdate()
+        }
+    }
+}

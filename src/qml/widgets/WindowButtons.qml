@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+
+// The window's own close, minimise and zoom buttons, drawn in the sidebar's
+// top strip because the window has no system title bar.
+Row {
+    id: buttons
+    spacing: 8
+    property var targetWindow: Window.window
+
+    Repeater {
+        model: [
+            { name: "close", color: "#FF5F57", glyph: "close", tip: "Close" },
+            { name: "minimize", color: "#FEBC2E", glyph: "remove", tip: "Minimise" },
+            { name: "zoom", color: "#28C840", glyph: "open_in_full", tip: "Zoom" }
+        ]
+        delegate: Rectangle {
+            required property var modelData
+            objectName: "window_" + modelData.name
+            width: 12; height: 12; radius: 6
+            color: modelData.color
+            border.color: Qt.darker(modelData.color, 1.2)
+            Text {
+                anchors.centerIn: parent
+                visible: area.containsMouse
+                text: modelData.glyph
+                font.family: "Material Icons"
+                font.pixelSize: 9
+                color: "#4D0000"
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: {
+                    const w = buttons.targetWindow
+                    if (modelData.name === "close") w.close()
+                    else if (modelData.name === "minimize") w.showMinimized()
+                    else if (w.visibility === Window.Maximized) w.showNormal()
+                    else w.showMaximized()
+                }
+            }
+        }
+    }
+}
