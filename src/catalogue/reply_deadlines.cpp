@@ -6,6 +6,7 @@ ReplyDeadlines::ReplyDeadlines(QNetworkReply *reply, int limitMs) : m_reply(repl
 {
     for (QTimer *t : {&m_connect, &m_head}) {
         t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
         t->setInterval(limitMs);
         connect(t, &QTimer::timeout, this, &ReplyDeadlines::expire);
     }

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+
+// Gives a test process its own configuration, data and cache folders and
+// points every outside address of the program at loopback, so that no test
+// reaches anything but 127.0.0.1. Construct before the application object.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    QString path() const { return m_dir.path(); }
+    static QString corpus(const QString &name);
+    // The program's playlist text with every address rewritten to base.
+    static QByteArray rewrittenCorpus(const QString &name, const QString &base);
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,149 @@
+#include "catalogue/api_provider.h"
+#include "loopback_server.h"
+#include "test_environment.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <QCoro/QCoroTask>
+
+// The playlist client against real servers on 127.0.0.1.
+class TestApiProvider : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    QTemporaryDir certDir;
+    std::optional<TestCertificates> certs;
+    LoopbackServer plain, tls, untrusted, stalled;
+
+    static const QByteArray &playlist()
+    {
+        static const QByteArray text = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://a/1\n#EXTINF:-1,Two\nhttp://a/2\n";
+        return text;
+    }
+
+    static HttpResponse route(const HttpRequest &r)
+    {
+        const QByteArray p = r.path;
+        if (p == "/ok") return HttpResponse::text(playlist(), "audio/x-mpegurl");
+        if (p == "/latin1")
+            return HttpResponse::text("#EXTINF:-1,Caf\xe9\nu\n", "text/plain; charset=ISO-8859-1");
+        if (p == "/unknown-charset") return HttpResponse::text(playlist(), "text/plain; charset=x-nonsense");
+        if (p == "/malformed") return HttpResponse::text("#EXTINF:-1,Bad \xff\xfe\nu\n", "text/plain");
+        if (p == "/empty") return HttpResponse::text("", "text/plain");
+        if (p == "/json-string")
+            return HttpResponse::text("\"#EXTINF:-1,From JSON\\nhttp://j\\n\"", "application/json");
+        if (p == "/json-object") return HttpResponse::text("{\"a\":1}", "application/json");
+        if (p == "/json-invalid") return HttpResponse::text(playlist(), "application/json; charset=utf-8");
+        if (p == "/404") return HttpResponse::text("gone", "text/plain", 404);
+        if (p == "/401") return HttpResponse::text("no", "text/plain", 401);
+        if (p == "/bare-extinf") return HttpResponse::text("#EXTINF:-1,A\nu\n#EXTINF\n", "text/plain");
+        if (p == "/stall") { HttpResponse s; s.neverAnswer = true; return s; }
+        if (p == "/slow-body-start") { HttpResponse s = HttpResponse::text(playlist()); s.headDelayMs = 1500; return s; }
+        if (p.startsWith("/hop/")) { // /hop/N redirects N more times, then serves the playlist
+            const int n = p.mid(5).toInt();
+            return n == 0 ? HttpResponse::text(playlist()) : HttpResponse::redirect("/hop/" + QByteArray::number(n - 1));
+        }
+        return HttpResponse::notFound();
+    }
+
+    PlaylistResult fetch(const QString &url)
+    {
+        ApiProvider api;
+        return QCoro::waitFor(api.fetchPlaylist(url));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        certs = TestCertificates::generate(certDir.path());
+        QVERIFY(certs.has_value());
+        certs->trustAuthority();
+        for (LoopbackServer *s : {&plain, &tls, &untrusted})
+            s->setHandler(route);
+        tls.setCertificate(certs->server, certs->serverKey);
+        untrusted.setCertificate(certs->untrusted, certs->untrustedKey);
+        QVERIFY(plain.start(LoopbackServer::Mode::Plain));
+        QVERIFY(tls.start(LoopbackServer::Mode::Tls));
+        QVERIFY(untrusted.start(LoopbackServer::Mode::Tls));
+        QVERIFY(stalled.start(LoopbackServer::Mode::StallHandshake));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("200") << "/ok" << true << QStringList{"One", "Two"};
+        QTest::newRow("latin-1 charset") << "/latin1" << true << QStringList{QString::fromUtf8("Café")};
+        QTest::newRow("unknown charset reads as UTF-8") << "/unknown-charset" << true << QStringList{"One", "Two"};
+        QTest::newRow("malformed UTF-8") << "/malformed" << false << QStringList{};
+        QTest::newRow("empty body") << "/empty" << false << QStringList{};
+        QTest::newRow("JSON string body") << "/json-string" << true << QStringList{"From JSON"};
+        QTest::newRow("JSON object body") << "/json-object" << false << QStringList{};
+        QTest::newRow("declared JSON that is not JSON") << "/json-invalid" << true << QStringList{"One", "Two"};
+        QTest::newRow("404") << "/404" << false << QStringList{};
+        QTest::newRow("401") << "/401" << false << QStringList{};
+        QTest::newRow("bare #EXTINF drops everything") << "/bare-extinf" << false << QStringList{};
+        QTest::newRow("three redirects") << "/hop/3" << true << QStringList{"One", "Two"};
+        QTest::newRow("four redirects") << "/hop/4" << false << QStringList{};
+        QTest::newRow("head after 1.5 s") << "/slow-body-start" << true << QStringList{"One", "Two"};
+    }
+    void answers()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, names);
+        const PlaylistResult r = fetch(plain.baseUrl() + path);
+        QCOMPARE(r.ok(), ok);
+        QStringList got;
+        if (r.items)
+            for (const auto &i : *r.items)
+                got << i->name;
+        QCOMPARE(got, names);
+    }
+
+    void requestCarriesJsonContentTypeAndNoBody()
+    {
+        plain.clearRequests();
+        QVERIFY(fetch(plain.baseUrl() + "/ok").ok());
+        const HttpRequest &r = plain.requests().constLast();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(!r.header("user-agent").contains("Telvanto"));
+    }
+
+    void certificates_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("trusted authority") << 0 << true;
+        QTest::newRow("signed by nobody") << 1 << false;
+    }
+    void certificates()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, ok);
+        LoopbackServer &server = which == 0 ? tls : untrusted;
+        QCOMPARE(fetch(server.baseUrl() + "/ok").ok(), ok);
+    }
+
+    void limits_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("response head never comes") << plain.baseUrl() + "/stall";
+        QTest::newRow("TLS handshake never completes") << stalled.baseUrl() + "/ok";
+    }
+    void limits()
+    {
+        QFETCH(QString, url);
+        QElapsedTimer clock;
+        clock.start();
+        const PlaylistResult r = fetch(url);
+        QVERIFY(!r.ok());
+        QVERIFY2(clock.elapsed() >= 4900 && clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiProvider)
+#include "tst_api_provider.moc"

@@ -1,0 +1,195 @@
+#include "app/controller_registry.h"
+#include "controllers/main_controller.h"
+#include "loopback_server.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <QCoro/QCoroTask>
+
+// List modes, caches, group filter and search against a loopback playlist
+// server that counts requests.
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    LoopbackServer server;
+    QHash<QByteArray, int> failuresLeft; // path -> answers still to fail
+    QHash<QByteArray, int> delays;       // path -> milliseconds before the head
+    MainController *main = nullptr;
+
+    static QByteArray playlist(const QByteArray &tag)
+    {
+        return "#EXTM3U\n"
+               "#EXTINF:-1 group-title=\"News\",BBC One\nhttp://s/" + tag + "/1\n"
+               "#EXTINF:-1 group-title=\"music\",My bbc\nhttp://s/" + tag + "/2\n"
+               "#EXTINF:-1,NoGroup\nhttp://s/" + tag + "/3\n"
+               "#EXTINF:-1 group-title=\"News\",CNN " + tag + "\nhttp://s/" + tag + "/4\n"
+               "#EXTINF:-1 group-title=\"news\",lower\nhttp://s/" + tag + "/5\n"
+               "#EXTINF:-1 group-title=\"\xc3\x84rzte\",Umlaut\nhttp://s/" + tag + "/6\n";
+    }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto &i : main->channels())
+            out << i->name;
+        return out;
+    }
+
+    void choose(const QString &mode)
+    {
+        main->setSelectedMode(mode);
+        QCoro::waitFor(main->getListAsync());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server.setHandler([this](const HttpRequest &r) {
+            if (failuresLeft.value(r.path) > 0) {
+                --failuresLeft[r.path];
+                return HttpResponse::text("boom", "text/plain", 500);
+            }
+            if (!r.path.startsWith("/iptv/"))
+                return HttpResponse::notFound();
+            HttpResponse ok = HttpResponse::text(playlist(r.path.mid(6)), "audio/x-mpegurl");
+            ok.headDelayMs = delays.value(r.path);
+            return ok;
+        });
+        QVERIFY(server.start());
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+        main = ControllerRegistry::instance().put(new MainController);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isLoading(), 10000);
+        QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
+    }
+
+    void startShowsAllChannels()
+    {
+        QCOMPARE(main->selectedMode(), QString("All Channels"));
+        QVERIFY(main->showChannels());
+        QCOMPARE(main->channels().size(), 6);
+        QCOMPARE(main->cacheFor("All Channels").size(), 6);
+        QCOMPARE(main->currentChannels().size(), 6);
+    }
+
+    void groupedModeDownloadsOnce()
+    {
+        choose("Categories");
+        QCOMPARE(server.requestCount("/iptv/index.category.m3u"), 1);
+        QVERIFY(!main->showChannels());
+        // Code-unit order: the empty title first, upper case before lower case.
+        QCOMPARE(main->categories(), (QStringList{"", "News", "music", "news", QString::fromUtf8("Ärzte")}));
+        choose("Categories");
+        main->filterChannelsByGroupTitle("News");
+        QVERIFY(main->showChannels());
+        QCOMPARE(names(), (QStringList{"BBC One", "CNN index.category.m3u"}));
+        choose("Categories"); // the reload button: back to the group titles, from the cache
+        QVERIFY(!main->showChannels());
+        QCOMPARE(main->categories().size(), 5);
+        QCOMPARE(server.requestCount("/iptv/index.category.m3u"), 1);
+        choose("All Channels");
+        QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
+        QVERIFY(main->showChannels());
+    }
+
+    void failedDownloadIsTriedAgain()
+    {
+        failuresLeft["/iptv/index.language.m3u"] = 1;
+        QSignalSpy dialogs(main, &MainController::dialogRequested);
+        choose("Languages");
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs[0][0].toMap().value("message").toString(),
+                 QString("An error occurred while loading the playlist."));
+        QVERIFY(main->channels().isEmpty());
+        QVERIFY(main->categories().isEmpty());
+        QVERIFY(main->cacheFor("Languages").isEmpty());
+        choose("Languages");
+        QCOMPARE(server.requestCount("/iptv/index.language.m3u"), 2);
+        QCOMPARE(main->categories().size(), 5);
+        QCOMPARE(dialogs.size(), 1);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("bbc") << "bbc" << QStringList{"BBC One", "My bbc"};
+        QTest::newRow("one space") << " " << QStringList{"BBC One", "My bbc", "CNN index.m3u"};
+        QTest::newRow("untrimmed") << "bbc " << QStringList{"BBC One"};
+        QTest::newRow("empty") << "" << QStringList{"BBC One", "My bbc", "NoGroup", "CNN index.m3u", "lower", "Umlaut"};
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        choose("All Channels");
+        main->searchController()->setText(query);
+        main->search(query);
+        QCOMPARE(names(), expected);
+        main->searchController()->clear(); // the listener restores the whole list
+        QCOMPARE(main->channels().size(), 6);
+    }
+
+    void searchWithinGroupAndTitles()
+    {
+        choose("Countries");
+        main->searchController()->setText("NEW");
+        main->search("NEW");
+        QCOMPARE(main->categories(), (QStringList{"News", "news"}));
+        QCOMPARE(main->allCategories().size(), 5);
+        main->filterChannelsByGroupTitle("News"); // clears the box
+        QVERIFY(main->searchController()->text().isEmpty());
+        QCOMPARE(main->channels().size(), 2);
+        main->searchController()->setText("bbc");
+        main->search("bbc");
+        QCOMPARE(names(), QStringList{"BBC One"});
+        main->searchController()->clear();
+        QCOMPARE(main->channels().size(), 2); // the group, not the playlist
+    }
+
+    void favouritesAndBack()
+    {
+        choose("Regions");
+        main->favorites() = {main->cacheFor("All Channels").at(1)};
+        main->toggleSearchMode(false);
+        QVERIFY(!main->isBrowseMode());
+        QVERIFY(main->showChannels());
+        QCOMPARE(names(), QStringList{"My bbc"});
+        QCOMPARE(main->selectedMode(), QString("Regions"));
+        main->search("zzz");
+        QVERIFY(main->channels().isEmpty());
+        main->toggleSearchMode(true);
+        QCOMPARE(main->selectedMode(), QString("All Channels"));
+        QCOMPARE(main->channels().size(), 6);
+        main->favorites().clear();
+    }
+
+    void overlappingDownloadsEndWithTheLast()
+    {
+        // Two modes not loaded yet: a slow one chosen first, a quick one second.
+        main->setSelectedMode("All Channels");
+        QCoro::waitFor(main->getListAsync());
+        // Fresh caches for the two modes come from a second controller.
+        auto *fresh = new MainController;
+        QCoro::waitFor(fresh->onInit());
+        delays["/iptv/index.country.m3u"] = 1500;
+        delays["/iptv/index.region.m3u"] = 200;
+        QSignalSpy loading(fresh, &MainController::isListLoadingChanged);
+        fresh->setSelectedMode("Countries");
+        auto slow = fresh->getListAsync();
+        fresh->setSelectedMode("Regions");
+        auto quick = fresh->getListAsync();
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->isListLoading(), 5000); // lowered by the first to end
+        QVERIFY(!fresh->cacheFor("Regions").isEmpty());
+        QVERIFY(fresh->cacheFor("Countries").isEmpty());
+        QCoro::waitFor(std::move(slow));
+        QCoro::waitFor(std::move(quick));
+        QCOMPARE(fresh->channels().constLast()->link, QString("http://s/index.country.m3u/6"));
+        QVERIFY(!fresh->cacheFor("Countries").isEmpty());
+        delete fresh;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"

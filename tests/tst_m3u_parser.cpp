@@ -1,0 +1,141 @@
+#include "catalogue/api_provider.h"
+#include "catalogue/m3u_parser.h"
+#include "catalogue/string_pool.h"
+#include "test_environment.h"
+
+#include <QFile>
+#include <QtTest>
+
+using Fields = QList<QStringList>; // duration, name, logo, groupTitle, link per record
+
+static Fields fieldsOf(const PlaylistItems &items)
+{
+    Fields out;
+    for (const auto &i : items)
+        out << QStringList{i->duration, i->name, i->logo, i->groupTitle, i->link};
+    return out;
+}
+
+class TestM3uParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Fields>("expected");
+        QTest::newRow("attributes and address")
+            << "#EXTM3U\n#EXTINF:-1 tvg-logo=\"L\" group-title=\"News\",Channel One\nhttp://a/1\n"
+            << Fields{{"-1", "Channel One", "L", "News", "http://a/1"}};
+        QTest::newRow("no attributes: duration up to the first space")
+            << "#EXTINF:-1,Channel One\nu" << Fields{{"-1,Channel", "Channel One", "", "", "u"}};
+        QTest::newRow("name after the last comma")
+            << "#EXTINF:-1 group-title=\"G\",News, Weather\nu" << Fields{{"-1", "Weather", "", "G", "u"}};
+        QTest::newRow("no comma: whole entry text trimmed")
+            << "#EXTINF:  Plain Name  \nu" << Fields{{"", "Plain Name", "", "", "u"}};
+        QTest::newRow("empty attribute value")
+            << "#EXTINF:-1 tvg-logo=\"\" group-title=\"X\",N\nu" << Fields{{"-1", "N", "", "X", "u"}};
+        QTest::newRow("empty value, later occurrence matches")
+            << "#EXTINF:-1 tvg-logo=\"\" x-tvg-logo=\"M\",N\nu" << Fields{{"-1", "N", "M", "", "u"}};
+        QTest::newRow("entry without address, then another")
+            << "#EXTINF:-1,A\n#EXTINF:-1,B\nb" << Fields{{"-1,A", "A", "", "", ""}, {"-1,B", "B", "", "", "b"}};
+        QTest::newRow("second address line wins")
+            << "#EXTINF:-1,A\nfirst\nsecond\n" << Fields{{"-1,A", "A", "", "", "second"}};
+        QTest::newRow("address keeps its spaces")
+            << "#EXTINF:-1,A\n  http://x  \n" << Fields{{"-1,A", "A", "", "", "  http://x  "}};
+        QTest::newRow("lone CR terminators")
+            << "#EXTM3U\r#EXTINF:-1,A\rhttp://a\r#EXTINF:-1,B\rhttp://b"
+            << Fields{{"-1,A", "A", "", "", "http://a"}, {"-1,B", "B", "", "", "http://b"}};
+        QTest::newRow("CRLF terminators")
+            << "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a\r\n" << Fields{{"-1,A", "A", "", "", "http://a"}};
+        QTest::newRow("indented entry line is an address line")
+            << "#EXTINF:-1,A\n #EXTINF:-1,B\n" << Fields{{"-1,A", "A", "", "", " #EXTINF:-1,B"}};
+        QTest::newRow("byte-order mark before the header")
+            << QString(QChar(0xFEFF)) + "#EXTM3U\n#EXTINF:-1,A\nu" << Fields{{"-1,A", "A", "", "", "u"}};
+        QTest::newRow("address before the first entry is ignored")
+            << "http://stray\n#EXTINF:-1,A\n" << Fields{{"-1,A", "A", "", "", ""}};
+        QTest::newRow("lower-case extinf is no entry") << "#extinf:-1,A\nu" << Fields{};
+        QTest::newRow("eight characters: empty entry text") << "#EXTINF:\nu" << Fields{{"", "", "", "", "u"}};
+    }
+    void rules()
+    {
+        QFETCH(QString, text);
+        QFETCH(Fields, expected);
+        const auto items = parseM3u(text);
+        QVERIFY(items.has_value());
+        QCOMPARE(fieldsOf(*items), expected);
+    }
+
+    void bareExtinfFailsTheWholeDownload()
+    {
+        QVERIFY(!parseM3u(QStringLiteral("#EXTINF:-1,A\nu\n#EXTINF\n#EXTINF:-1,B\n")).has_value());
+    }
+
+    void sharedTextsAreTheSame()
+    {
+        StringPool pool;
+        const auto items = parseM3u(QStringLiteral("#EXTINF:-1 group-title=\"News\",A\nu\n#EXTINF:-1 group-title=\"News\",B\nv"), &pool);
+        QVERIFY(items && items->size() == 2);
+        QCOMPARE(items->at(0)->groupTitle.constData(), items->at(1)->groupTitle.constData());
+    }
+
+    void corpusFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("record"); // empty: not checked
+        QTest::newRow("index") << "index.m3u" << 12791 << 0
+            << QStringList{"-1", "00s Replay", "https://images.pluto.tv/channels/62ba60f059624e000781c436/colorLogoPNG.png",
+                           "Movies", "https://jmp2.uk/plu-62ba60f059624e000781c436.m3u8"};
+        QTest::newRow("category") << "index.category.m3u" << 13455 << -1 << QStringList{};
+        QTest::newRow("language") << "index.language.m3u" << 14097 << -1 << QStringList{};
+        QTest::newRow("country") << "index.country.m3u" << 14195 << -1 << QStringList{};
+        QTest::newRow("region") << "index.region.m3u" << 61817 << -1 << QStringList{};
+        QTest::newRow("bom crlf") << "edge/derived_bom_crlf_index_head.m3u" << 25 << -1 << QStringList{};
+        QTest::newRow("lf no final newline") << "edge/derived_lf_no_final_newline_index_head.m3u" << 25 << -1 << QStringList{};
+        QTest::newRow("ipp base: indented lines are addresses") << "edge/ipp_base.m3u" << 4 << -1 << QStringList{};
+        QTest::newRow("ipp comment") << "edge/ipp_comment.m3u" << 1 << -1 << QStringList{};
+        QTest::newRow("ipp duplicate") << "edge/ipp_duplicate.m3u" << 2 << -1 << QStringList{};
+        QTest::newRow("ipp kodi") << "edge/ipp_kodi.m3u" << 1 << -1 << QStringList{};
+        QTest::newRow("ipp pipe") << "edge/ipp_pipe.m3u" << 2 << -1 << QStringList{};
+        QTest::newRow("ipp vlcopt") << "edge/ipp_vlcopt.m3u" << 1 << -1 << QStringList{};
+        QTest::newRow("unsorted 2020") << "edge/iptv-org_2020-04-22_channels_unsorted.m3u" << 4532 << -1 << QStringList{};
+        QTest::newRow("cn empty name, no url") << "edge/iptv-org_2020-05-11_channels_cn_empty_name_no_url.m3u" << 1266 << 0
+            << QStringList{"-1", "", "", "", ""};
+        QTest::newRow("ru missing url") << "edge/iptv-org_2021-01-10_channels_ru_missing_url.m3u" << 227 << -1 << QStringList{};
+        QTest::newRow("header only") << "edge/iptv-org_2026-08_streams_dm_header_only.m3u" << 0 << -1 << QStringList{};
+        QTest::newRow("odd entries") << "edge/iptv-org_2026-08_streams_odd_entries.m3u" << 10 << -1 << QStringList{};
+        QTest::newRow("edit playlist") << "edge/iptvtests_edit_playlist.m3u" << 2 << -1 << QStringList{};
+        QTest::newRow("at, no final newline") << "edge/iptvtests_format_at_no_final_newline.m3u" << 2 << -1 << QStringList{};
+        QTest::newRow("nl") << "edge/iptvtests_format_nl.m3u" << 5 << -1 << QStringList{};
+        QTest::newRow("generate unsorted") << "edge/iptvtests_generate_unsorted.m3u" << 4 << -1 << QStringList{};
+        QTest::newRow("hls master is no channel list") << "edge/iptvtests_hls_master_not_a_channel_list.m3u8" << 0 << -1 << QStringList{};
+        QTest::newRow("wrong channel id") << "edge/iptvtests_validate_wrong_channel_id.m3u" << 1 << -1 << QStringList{};
+        QTest::newRow("m3u plus") << "edge/ipytv_m3u_plus.m3u" << 4 << -1 << QStringList{};
+        QTest::newRow("unencoded logo") << "edge/ipytv_m3u_plus_unencoded_logo.m3u" << 4 << -1 << QStringList{};
+        QTest::newRow("no attributes") << "edge/ipytv_no_attributes.m3u" << 4 << 0
+            << QStringList{"-1,CA:", "CA: HBO", "", "", "http://myown.link.com:8000/localchannels/jack53ls83j/564"};
+    }
+    void corpusFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, count);
+        QFETCH(int, row);
+        QFETCH(QStringList, record);
+        QFile f(TestEnvironment::corpus(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString error;
+        const auto text = decodePlaylistBody(f.readAll(), QByteArray(), &error);
+        QVERIFY2(text.has_value(), qPrintable(error));
+        const auto items = parseM3u(*text);
+        QVERIFY(items.has_value());
+        QCOMPARE(items->size(), count);
+        if (row >= 0) {
+            QCOMPARE(fieldsOf(*items).at(row), record);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestM3uParser)
+#include "tst_m3u_parser.moc"
