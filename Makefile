@@ -19,7 +19,7 @@ test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j 2 --timeout 600
 
 demo: build
-	$(XVFB_DEMO) ./demo/run-demo.sh $(BUILD)
+	./demo/run-demo.sh $(BUILD)
 
 bench: build
 	./bench/run-benchmarks.sh $(BUILD)

@@ -59,7 +59,7 @@ private slots:
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
-        main = ControllerRegistry::instance().put(new MainController);
+        main = ControllerRegistry::instance().put(new MainController(nullptr));
         QTRY_VERIFY_WITH_TIMEOUT(!main->isLoading(), 10000);
         QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
     }
@@ -171,7 +171,7 @@ private slots:
         main->setSelectedMode("All Channels");
         QCoro::waitFor(main->getListAsync());
         // Fresh caches for the two modes come from a second controller.
-        auto *fresh = new MainController;
+        auto *fresh = new MainController(nullptr);
         QCoro::waitFor(fresh->onInit());
         delays["/iptv/index.country.m3u"] = 1500;
         delays["/iptv/index.region.m3u"] = 200;

@@ -17,7 +17,7 @@ class TestFavoritesHistory : public QObject
 
     static std::unique_ptr<MainController> start()
     {
-        auto main = std::make_unique<MainController>();
+        auto main = std::make_unique<MainController>(nullptr);
         QCoro::waitFor(main->onInit()); // playlist and backend are unreachable: that is fine here
         return main;
     }

@@ -8,7 +8,7 @@ namespace AppBindings {
 void dependencies()
 {
     auto &registry = ControllerRegistry::instance();
-    registry.lazyPut<HomeController>([] { return new HomeController; });
-    registry.lazyPut<VideoPlayerController>([] { return new VideoPlayerController; });
+    registry.lazyPut<HomeController>([] { return new HomeController(nullptr); });
+    registry.lazyPut<VideoPlayerController>([] { return new VideoPlayerController(nullptr); });
 }
 } // namespace AppBindings

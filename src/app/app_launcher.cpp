@@ -39,11 +39,12 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     if (muteDebugLog)
         DebugLog::muteUnlessRequested();
     auto &registry = ControllerRegistry::instance();
-    registry.put(new MainController);
+    registry.put(new MainController(nullptr));
     AppBindings::dependencies();
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     engine.addImageProvider(QStringLiteral("logo"),
                             new LogoImageProvider(new LogoLoader(cache + QStringLiteral("/logos"), &engine)));
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
     engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QTimer>
+#include <memory>
 
 ControllerRegistry &ControllerRegistry::instance()
 {
@@ -27,13 +28,16 @@ void ControllerRegistry::scheduleReady(Controller *controller)
             guard->onReady();
     };
     if (m_window) {
-        auto *conn = new QMetaObject::Connection;
-        *conn = QObject::connect(m_window, &QQuickWindow::frameSwapped, controller,
-                                 [conn, ready] {
-                                     QObject::disconnect(*conn);
-                                     delete conn;
-                                     ready();
-                                 }, Qt::QueuedConnection);
+        // Queued: several frames may be swapped before the first call arrives.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, controller,
+                                       [connection, ready] {
+                                           if (!*connection)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           *connection = {};
+                                           ready();
+                                       }, Qt::QueuedConnection);
         m_window->update();
     } else {
         QTimer::singleShot(0, controller, ready);

@@ -9,7 +9,7 @@ HomeController *HomeController::create(QQmlEngine *, QJSEngine *)
 {
     auto &registry = ControllerRegistry::instance();
     if (!registry.isRegistered<HomeController>())
-        registry.put(new HomeController); // only when the bindings did not register one
+        registry.put(new HomeController(nullptr)); // only when the bindings did not register one
     auto *c = registry.find<HomeController>();
     QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
     return c;

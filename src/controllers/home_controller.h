@@ -13,7 +13,8 @@ class HomeController : public Controller
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Controller::Controller;
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit HomeController(QObject *parent) : Controller(parent) {}
     static HomeController *create(QQmlEngine *, QJSEngine *);
     void onReady() override;
 };

@@ -45,7 +45,8 @@ class MainController : public Controller
     Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
 
 public:
-    explicit MainController(QObject *parent = nullptr);
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit MainController(QObject *parent);
     ~MainController() override;
     static MainController *create(QQmlEngine *, QJSEngine *);
 

@@ -27,7 +27,8 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
 
 public:
-    explicit VideoPlayerController(QObject *parent = nullptr);
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit VideoPlayerController(QObject *parent);
     ~VideoPlayerController() override;
     static VideoPlayerController *create(QQmlEngine *, QJSEngine *);
 

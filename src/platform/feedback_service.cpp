@@ -16,7 +16,7 @@ FeedbackService::FeedbackService(QObject *parent) : QObject(parent)
 
 FeedbackService *FeedbackService::create(QQmlEngine *, QJSEngine *)
 {
-    static FeedbackService *service = new FeedbackService;
+    static FeedbackService *service = new FeedbackService(nullptr);
     QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
     return service;
 }

@@ -18,7 +18,8 @@ class FeedbackService : public QObject
     Q_PROPERTY(QString state READ state NOTIFY stateChanged FINAL) // idle, sending, sent, failed
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged FINAL)
 public:
-    explicit FeedbackService(QObject *parent = nullptr);
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit FeedbackService(QObject *parent);
     static FeedbackService *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void send(const QString &message, const QString &email);

@@ -11,7 +11,7 @@ static const char *kPath = "/org/freedesktop/ScreenSaver";
 
 WakeLock *WakeLock::create(QQmlEngine *, QJSEngine *)
 {
-    static WakeLock *lock = new WakeLock;
+    static WakeLock *lock = new WakeLock(nullptr);
     QJSEngine::setObjectOwnership(lock, QJSEngine::CppOwnership);
     return lock;
 }

@@ -15,6 +15,8 @@ class WakeLock : public QObject
     QML_SINGLETON
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 public:
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit WakeLock(QObject *parent) : QObject(parent) {}
     static WakeLock *create(QQmlEngine *, QJSEngine *);
     Q_INVOKABLE void acquire();
     Q_INVOKABLE void release();

@@ -47,7 +47,6 @@ ApplicationWindow {
     FeedbackOverlay {
         id: feedbackOverlay
         objectName: "feedbackOverlay"
-        anchors.fill: parent
     }
 
     // Fullscreen: a page over the whole window with a second view of the

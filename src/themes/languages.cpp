@@ -14,7 +14,7 @@ const Languages::Table &Languages::keys()
 
 Languages *Languages::create(QQmlEngine *, QJSEngine *)
 {
-    static Languages *l = new Languages;
+    static Languages *l = new Languages(nullptr);
     QJSEngine::setObjectOwnership(l, QJSEngine::CppOwnership);
     return l;
 }

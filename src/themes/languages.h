@@ -18,6 +18,8 @@ class Languages : public QObject
 public:
     using Table = QHash<QString, QHash<QString, QString>>;
     static const Table &keys();
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit Languages(QObject *parent) : QObject(parent) {}
     static Languages *create(QQmlEngine *, QJSEngine *);
 
     // locale: "" for no locale, else "de" or "pt_BR".

@@ -25,7 +25,8 @@ class Theme : public QObject
     Q_PROPERTY(QColor text READ text NOTIFY changed FINAL)
     Q_PROPERTY(int largeBodyPointSize READ largeBodyPointSize CONSTANT FINAL)
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // Takes a parent so that QML uses create() instead of constructing its own.
+    explicit Theme(QObject *parent);
     static Theme *create(QQmlEngine *, QJSEngine *);
     static Theme *instance();
 
