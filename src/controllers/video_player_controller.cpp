@@ -1,6 +1,7 @@
 #include "video_player_controller.h"
 
 #include "app/controller_registry.h"
+#include "app/debug_log.h"
 #include "controllers/main_controller.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
@@ -48,8 +49,9 @@ QCoro::Task<> VideoPlayerController::onInit()
     }
 }
 
-QCoro::Task<> VideoPlayerController::onPlayerError()
+QCoro::Task<> VideoPlayerController::onPlayerError(QString message)
 {
+    DebugLog::write(QString::fromUtf8("Player error: ") + message);
     QPointer<VideoPlayerController> self(this);
     co_await m_player->stop();
     if (self)

@@ -61,7 +61,7 @@ signals:
 
 private:
     void setIsUnavailable(bool v);
-    QCoro::Task<> onPlayerError();
+    QCoro::Task<> onPlayerError(QString message);
 
     // Fields, in the controller's documented order.
     MainController *m_mainController;

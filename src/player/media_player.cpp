@@ -138,6 +138,10 @@ bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const 
                                          QString::fromUtf8("stream")};
     if (level.trimmed() != QLatin1String("error"))
         return false;
+    // A machine without a sound device still shows the picture: libmpv goes
+    // on without audio, so this is no failure of the channel.
+    if (text.trimmed().startsWith(QLatin1String("Could not open/initialize audio device")))
+        return false;
     const QString p = prefix.trimmed();
     return prefixes.contains(p) ||
            (p == QLatin1String("ffmpeg") && text.trimmed().startsWith(QLatin1String("tcp:")));
@@ -244,6 +248,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *log = static_cast<const mpv_event_log_message *>(event.data);
         const QString text = QString::fromUtf8(log->text);
+        DebugLog::write(QString::fromUtf8("mpv [%1] %2: %3")
+                            .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
         if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
             emit error(text.trimmed());
         break;

@@ -79,7 +79,7 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
     if (!hasH264Decoder(mpv))
         co_return fail(QString::fromUtf8("libmpv has no h264 decoder"));
     mpv_set_property_string(mpv, "vo", "libmpv");
-    mpv_set_property_string(mpv, "hwdec", hardwareAcceleration ? "auto" : "no");
+    mpv_set_property_string(mpv, "hwdec", hardwareAcceleration ? "auto-safe" : "no");
     mpv_set_property_string(mpv, "vid", "auto");
 
     auto *surface = new VideoSurface(player, mpv, window, fixedSize);
