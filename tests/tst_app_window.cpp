@@ -1,4 +1,231 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void pending() { QSKIP("written next"); } };
-QTEST_MAIN(T)
+#include "app/controller_registry.h"
+#include "controllers/main_controller.h"
+#include "loopback_server.h"
+#include "themes/theme.h"
+#include "window_test_helpers.h"
+#include "window_test_main.h"
+
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
+
+// The real program in a real window: splash, home layout, error dialog,
+// window options and the sidebar as a user drives it.
+class TestAppWindow : public QObject
+{
+    Q_OBJECT
+    LoopbackServer server;
+    bool failPlaylist = false;
+    bool stallPlaylist = false;
+
+    static QByteArray playlist(const QString &base, const QByteArray &tag)
+    {
+        QByteArray out = "#EXTM3U\n";
+        const char *rows[][2] = {{"News", "BBC One"}, {"music", "My bbc"}, {"News", "CNN"},
+                                 {"", "Plain"}, {"Sports", "A very long channel name that never wraps to a second line"}};
+        int n = 0;
+        for (const auto &r : rows) {
+            ++n;
+            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/logo/" + QByteArray::number(n) +
+                   ".png\" group-title=\"" + r[0] + "\"," + r[1] + "\n" + base.toUtf8() + "/" + tag + "/" +
+                   QByteArray::number(n) + "\n";
+        }
+        return out;
+    }
+
+    static QByteArray png(QColor color)
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    MainController *main() const { return ControllerRegistry::instance().find<MainController>(); }
+
+    static QStringList channelNames(MainController *m)
+    {
+        QStringList out;
+        for (const auto &i : m->channels())
+            out << i->name;
+        return out;
+    }
+
+    // A visible delegate showing this text (menus, lists).
+    static QQuickItem *itemWithText(const RunningApp &app, const QString &text)
+    {
+        for (QObject *o : app.all())
+            if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible() && item->property("text").toString() == text &&
+                item->inherits("QQuickAbstractButton"))
+                return item;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server.setHandler([this](const HttpRequest &r) {
+            if (r.path.startsWith("/iptv/")) {
+                if (failPlaylist)
+                    return HttpResponse::text("gone", "text/plain", 404);
+                HttpResponse ok = HttpResponse::text(playlist(server.baseUrl(), r.path.mid(6)), "audio/x-mpegurl");
+                ok.headDelayMs = stallPlaylist ? 1500 : 0;
+                return ok;
+            }
+            if (r.path == "/logo/2.png")
+                return HttpResponse::notFound(); // this one shows the live-TV icon
+            if (r.path.startsWith("/logo/"))
+                return HttpResponse::text(png(QColor::fromHsv(r.path.at(6) * 40 % 360, 200, 230)), "image/png");
+            return HttpResponse::notFound();
+        });
+        QVERIFY(server.start());
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+    }
+
+    void splashThenHome()
+    {
+        stallPlaylist = true; // long enough to see the splash
+        RunningApp app;
+        QVERIFY(app.window());
+        QTRY_VERIFY(app.findVisible("splash"));
+        QCOMPARE(app.find<QQuickItem>("splashText")->property("text").toString(), QString("loading playlist..."));
+        app.screenshot("splash");
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QVERIFY(!app.findVisible("splash"));
+        QVERIFY(app.findVisible("sidebar"));
+        QCOMPARE(app.findVisible("sidebar")->width(), 300.0);
+        QVERIFY(app.findVisible("videoPlug"));
+        // Window options.
+        QCOMPARE(app.window()->title(), QString("Telvanto"));
+        QCOMPARE(app.window()->minimumSize(), QSize(1200, 600));
+        QCOMPARE(app.window()->size(), QSize(1200, 600));
+        QVERIFY(app.window()->flags() & Qt::FramelessWindowHint);
+        // No notice: only About and Feedback in the footer.
+        QVERIFY(!app.findVisible("noticeButton"));
+        QVERIFY(app.findVisible("aboutButton"));
+        QVERIFY(app.findVisible("feedbackButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("liveTvIcon"), 5000); // the logo answering 404
+        QTest::qWait(500);
+        app.screenshot("home-" + QString(Theme::instance()->dark() ? "dark" : "light"));
+        stallPlaylist = false;
+    }
+
+    void failedFirstDownloadKeepsTheSplash_data()
+    {
+        QTest::addColumn<bool>("byCloseButton");
+        QTest::newRow("Close") << true;
+        QTest::newRow("click beside") << false;
+    }
+    void failedFirstDownloadKeepsTheSplash()
+    {
+        QFETCH(bool, byCloseButton);
+        failPlaylist = true;
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findObject("errorDialog") &&
+                                     app.findObject("errorDialog")->property("opened").toBool(), 10000);
+        QPointer<QObject> dialog = app.findObject("errorDialog");
+        QCOMPARE(app.find<QQuickItem>("errorMessage")->property("text").toString(),
+                 QString("An error occurred while loading the playlist."));
+        app.screenshot("error-over-splash");
+        if (byCloseButton)
+            RunningApp::click(app.findVisible("errorClose"));
+        else
+            app.clickAt({5, 5});
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QTest::qWait(300);
+        QVERIFY(app.findVisible("splash"));
+        QCOMPARE(app.find<QQuickItem>("splashText")->property("text").toString(), QString("loading playlist..."));
+        QVERIFY(main()->isLoading());
+        failPlaylist = false;
+    }
+
+    void sidebarAsAUserDrivesIt()
+    {
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        MainController *m = main();
+        QWindow *w = app.window();
+
+        // Mode menu: choose "Categories".
+        RunningApp::click(app.findVisible("modeMenu"));
+        QTRY_VERIFY(itemWithText(app, "Categories"));
+        RunningApp::click(itemWithText(app, "Categories"));
+        QTRY_VERIFY(app.findVisible("categoriesView"));
+        QTRY_VERIFY(!itemWithText(app, "Languages")); // the menu has closed
+        QTRY_COMPARE(m->categories(), (QStringList{"", "News", "Sports", "music"}));
+        app.screenshot("categories");
+
+        // Choose the group "News".
+        QTRY_VERIFY(itemWithText(app, "News"));
+        RunningApp::click(itemWithText(app, "News"));
+        QTRY_VERIFY(app.findVisible("channelsView"));
+        QCOMPARE(channelNames(m), (QStringList{"BBC One", "CNN"}));
+
+        // Type in the search box, then clear it with its button.
+        RunningApp::click(app.findVisible("searchBox"));
+        for (char c : QByteArray("bbc"))
+            QTest::keyClick(w, c);
+        QTRY_COMPARE(channelNames(m), QStringList{"BBC One"});
+        RunningApp::click(app.findVisible("searchClear"));
+        QTRY_COMPARE(channelNames(m), (QStringList{"BBC One", "CNN"}));
+        QCOMPARE(app.find<QQuickItem>("searchBox")->property("text").toString(), QString());
+
+        // Favourites: the remove menu in the favourites list only.
+        QVERIFY(!app.findVisible("rowMenuButton"));
+        m->favorites() = {m->cacheFor("All Channels").at(0), m->cacheFor("All Channels").at(2)};
+        RunningApp::click(app.findVisible("segment_Favorites"));
+        QTRY_VERIFY(!m->isBrowseMode());
+        QTRY_VERIFY(!app.findVisible("searchBox"));
+        QTRY_VERIFY(app.findVisible("rowMenuButton"));
+        app.screenshot("favourites");
+        QList<QQuickItem *> menuButtons;
+        for (QQuickItem *b : app.findAll<QQuickItem>("rowMenuButton"))
+            if (b->isVisible())
+                menuButtons << b;
+        std::sort(menuButtons.begin(), menuButtons.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        QCOMPARE(menuButtons.size(), 2);
+        RunningApp::click(menuButtons.first()); // the first row: BBC One
+        QTRY_VERIFY(app.findVisible("removeFromFavorites"));
+        QTest::qWait(300);
+        app.screenshot("favourites-menu");
+        RunningApp::click(app.findVisible("removeFromFavorites"));
+        QTRY_COMPARE(channelNames(m), QStringList{"CNN"});
+        QCOMPARE(m->favorites().size(), 1);
+        QCOMPARE(m->favorites().first()->name, QString("CNN"));
+
+        // Back to browsing: "All Channels" with its whole list.
+        RunningApp::click(app.findVisible("segment_Search"));
+        QTRY_VERIFY(m->isBrowseMode());
+        QCOMPARE(m->selectedMode(), QString("All Channels"));
+        QCOMPARE(m->channels().size(), 5);
+        QTRY_VERIFY(app.findVisible("searchBox"));
+    }
+
+    void darkTheme()
+    {
+        qputenv("TELVANTO_THEME", "dark");
+        Theme::instance()->refresh();
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QCOMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#303030"));
+        QCOMPARE(app.window()->color(), QColor("#242424"));
+        QTest::qWait(500);
+        app.screenshot("home-dark");
+        RunningApp::click(app.findVisible("aboutButton"));
+        QTRY_VERIFY(app.findVisible("aboutVersion"));
+        app.screenshot("about-dark");
+        qputenv("TELVANTO_THEME", "light");
+        Theme::instance()->refresh();
+        QTest::qWait(200);
+        QCOMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#9E9E9E"));
+    }
+};
+
+TELVANTO_WINDOW_TEST_MAIN(TestAppWindow)
 #include "tst_app_window.moc"

@@ -43,6 +43,7 @@ public:
     int largeBodyPointSize() const { return 12; }
 
     static bool systemPrefersDark();
+    void refresh(); // reads the system's setting (or TELVANTO_THEME) again
 
 signals:
     void changed();
@@ -51,6 +52,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refresh();
     bool m_dark = false;
 };

@@ -30,6 +30,8 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 required property string modelData
+                objectName: "categoryRow"
+                text: modelData
                 width: ListView.view.width
                 height: 40
                 padding: 0

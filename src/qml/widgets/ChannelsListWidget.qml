@@ -62,7 +62,7 @@ Item {
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: row.availableWidth - 62 - (menuButton.visible ? menuButton.width : 0)
+                        width: row.availableWidth - 50 - 12 - (menuButton.visible ? 12 + menuButton.width : 0)
                         Label {
                             width: parent.width
                             text: row.name
@@ -90,6 +90,7 @@ Item {
                         onClicked: rowMenu.popup()
                         Menu {
                             id: rowMenu
+                            width: 230
                             MenuItem {
                                 objectName: "removeFromFavorites"
                                 property string value: "delete"

@@ -1,0 +1,75 @@
+#include "window_test_helpers.h"
+
+#include "app/app_launcher.h"
+#include "app/controller_registry.h"
+
+#include <QDir>
+#include <QSet>
+
+RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    m_window = AppLauncher::start(*m_engine, false);
+    if (m_window)
+        QTest::qWaitForWindowExposed(m_window, 10000);
+}
+
+RunningApp::~RunningApp()
+{
+    ControllerRegistry::instance().clear();
+    m_engine.reset();
+    QCoreApplication::processEvents();
+}
+
+QList<QObject *> RunningApp::all() const
+{
+    QList<QObject *> out;
+    if (!m_window)
+        return out;
+    QSet<QObject *> seen;
+    QQuickItem *root = m_window->contentItem();
+    while (root && root->parentItem())
+        root = root->parentItem(); // above the application window's content: the overlay
+    QList<QObject *> todo{m_window, root};
+    while (!todo.isEmpty()) {
+        QObject *o = todo.takeLast();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        out << o;
+        todo += o->children();
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            for (QQuickItem *child : item->childItems())
+                todo << child;
+    }
+    return out;
+}
+
+QQuickItem *RunningApp::findVisible(const char *name) const
+{
+    for (QQuickItem *item : findAll<QQuickItem>(name))
+        if (item->isVisible() && item->window())
+            return item;
+    return nullptr;
+}
+
+void RunningApp::click(QQuickItem *item, QPointF offset)
+{
+    QVERIFY(item);
+    const QPointF local = offset.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : offset;
+    const QPoint scene = item->mapToScene(local).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, scene);
+}
+
+void RunningApp::clickAt(QPointF scenePos)
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePos.toPoint());
+}
+
+void RunningApp::screenshot(const QString &name) const
+{
+    const QByteArray dir = qgetenv("TELVANTO_SCREENSHOTS");
+    if (dir.isEmpty() || !m_window)
+        return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    m_window->grabWindow().save(QString::fromUtf8(dir) + '/' + name + ".png");
+}

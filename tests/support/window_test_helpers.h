@@ -1,0 +1,47 @@
+#pragma once
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+#include <memory>
+
+// Starting the real program in a real window, finding its items by
+// objectName and acting on them as a user would.
+class RunningApp
+{
+public:
+    RunningApp();
+    ~RunningApp();
+    QQuickWindow *window() const { return m_window; }
+
+    // Every object under the window, through the visual tree (list delegates
+    // have no object parent) and the object tree (popups, dialogs).
+    QList<QObject *> all() const;
+    template <typename T = QQuickItem> T *find(const char *name) const
+    {
+        for (QObject *o : all())
+            if (o->objectName() == QLatin1String(name))
+                if (T *t = qobject_cast<T *>(o))
+                    return t;
+        return nullptr;
+    }
+    template <typename T = QQuickItem> QList<T *> findAll(const char *name) const
+    {
+        QList<T *> out;
+        for (QObject *o : all())
+            if (o->objectName() == QLatin1String(name))
+                if (T *t = qobject_cast<T *>(o))
+                    out << t;
+        return out;
+    }
+    QObject *findObject(const char *name) const { return find<QObject>(name); }
+    // A visible item with that objectName (several may exist over time).
+    QQuickItem *findVisible(const char *name) const;
+    static void click(QQuickItem *item, QPointF offset = {-1, -1});
+    void clickAt(QPointF scenePos);
+    void screenshot(const QString &name) const; // to $TELVANTO_SCREENSHOTS, when set
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};
