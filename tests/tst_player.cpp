@@ -1,4 +1,387 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void pending() { QSKIP("written next"); } };
-QTEST_MAIN(T)
+#include "app/controller_registry.h"
+#include "controllers/main_controller.h"
+#include "controllers/video_player_controller.h"
+#include "appwrite_standin.h"
+#include "loopback_server.h"
+#include "player/media_player.h"
+#include "window_test_helpers.h"
+#include "window_test_main.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCoro/QCoroTask>
+#include <mpv/client.h>
+
+Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
+
+// Playback with real libmpv and real streams on loopback, in the real window.
+class TestPlayer : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir media;
+    LoopbackServer server;
+    std::unique_ptr<RunningApp> app;
+    MainController *main = nullptr;
+    VideoPlayerController *video = nullptr;
+
+    QString url(const char *path) const { return server.baseUrl() + QLatin1String(path); }
+    PlaylistItemPtr channel(const QString &name, const QString &link)
+    {
+        return makePlaylistItem("-1", name, "", "Test", link);
+    }
+    static bool ffmpeg(const QStringList &args)
+    {
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-loglevel", "error", "-y"} + args);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+    // Distinct colours in the video area: a drawn test picture has many.
+    int pictureColours()
+    {
+        QQuickItem *picture = app->findVisible("videoPicture");
+        if (!picture)
+            return 0;
+        const QImage shot = app->window()->grabWindow();
+        const QRectF r = picture->mapRectToScene(picture->boundingRect());
+        const QImage area = shot.copy(r.toRect());
+        QSet<QRgb> colours;
+        for (int y = 0; y < area.height(); y += 3)
+            for (int x = 0; x < area.width(); x += 3)
+                colours.insert(area.pixel(x, y));
+        return int(colours.size());
+    }
+    void play(const PlaylistItemPtr &item) { main->onChannelTap(item); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString dir = media.path();
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                        "sine=frequency=440", "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                        "yuv420p", "-g", "25", "-c:a", "aac", dir + "/long.mp4"}));
+        QDir().mkpath(dir + "/hls");
+        QVERIFY(ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
+                        "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts", dir + "/hls/index.m3u8"}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
+                        "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", dir + "/short.mp4"}));
+        server.setHandler([this, dir](const HttpRequest &r) {
+            HttpResponse file;
+            if (r.path == "/iptv/index.m3u")
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,Long\n" + url("/long.mp4").toUtf8() + "\n", "audio/x-mpegurl");
+            if (r.path == "/html")
+                return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
+            if (r.path.startsWith("/vanish/")) { // segments are gone after the first
+                if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
+                    file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(8));
+                    return file;
+                }
+                return HttpResponse::notFound();
+            }
+            file.filePath = dir + QString::fromUtf8(r.path);
+            if (!QFile::exists(file.filePath))
+                return HttpResponse::notFound();
+            return file;
+        });
+        QVERIFY(server.start());
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+        app = std::make_unique<RunningApp>();
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        main = ControllerRegistry::instance().find<MainController>();
+        video = ControllerRegistry::instance().find<VideoPlayerController>();
+        QVERIFY(video);
+        QVERIFY(app->findVisible("videoPlug"));
+        app->screenshot("placeholder");
+    }
+
+    void cleanupTestCase()
+    {
+        app.reset();
+    }
+
+    void errorRule_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("stream") << "error" << "stream" << "Failed to open http://x" << true;
+        QTest::newRow("padded") << " error\n" << " cplayer " << "Failed to recognize file format." << true;
+        QTest::newRow("vd, ad, file") << "error" << "vd" << "x" << true;
+        QTest::newRow("ffmpeg tcp") << "error" << "ffmpeg" << " tcp: Connection refused" << true;
+        QTest::newRow("ffmpeg other") << "error" << "ffmpeg" << "http: HTTP error 404" << false;
+        QTest::newRow("warning") << "warn" << "stream" << "x" << false;
+        QTest::newRow("other prefix") << "error" << "ao" << "x" << false;
+        QTest::newRow("no sound device") << "error" << "cplayer"
+                                         << "Could not open/initialize audio device -> no sound." << false;
+    }
+    void errorRule()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, prefix);
+        QFETCH(QString, text);
+        QFETCH(bool, error);
+        QCOMPARE(MediaPlayer::isErrorLog(level, prefix, text), error);
+    }
+
+    void operationsWaitForTheHandleAndMuteIsLifted()
+    {
+        MediaPlayer player(nullptr);
+        QVERIFY(!player.isReady());
+        auto early = player.setVolume(30); // requested before libmpv reported itself idle
+        QVERIFY(!player.isReady());
+        QCoro::waitFor(std::move(early));
+        QVERIFY(player.isReady());
+        QTRY_COMPARE(player.volume(), 30.0);
+        mpv_handle *h = QCoro::waitFor(player.handle());
+        mpv_set_property_string(h, "mute", "yes");
+        QCoro::waitFor(player.setVolume(40));
+        int muted = 1;
+        mpv_get_property(h, "mute", MPV_FORMAT_FLAG, &muted);
+        QCOMPARE(muted, 0);
+        player.dispose();
+    }
+
+    void openPlaysAndDrawsAPicture()
+    {
+        play(channel("Long", url("/long.mp4")));
+        QTRY_COMPARE(video->currentName(), QString("Long"));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->displayWidth() == 320, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pictureColours() > 50, 10000);
+        QCOMPARE(main->history().first()->name, QString("Long"));
+        QCOMPARE(app->find<QQuickItem>("videoTitle")->property("text").toString(), QString("Long"));
+        app->screenshot("playing");
+    }
+
+    void twoOpensInARowPlayTheSecond()
+    {
+        play(channel("First", url("/hls/index.m3u8")));
+        play(channel("Second", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
+        QCOMPARE(video->currentName(), QString("Second"));
+        QCOMPARE(main->history().at(0)->name, QString("Second"));
+        QCOMPARE(main->history().at(1)->name, QString("First"));
+        QTest::qWait(500);
+        QVERIFY(!video->isUnavailable());
+    }
+
+    void stopClearsTheDisplay()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->displayWidth() > 0, 10000);
+        QCoro::waitFor(video->player()->stop());
+        QCOMPARE(video->player()->displayWidth(), 0);
+        QCOMPARE(video->player()->subtitle(), (QStringList{"", ""}));
+        QVERIFY(!video->player()->playing());
+        QTRY_VERIFY(pictureColours() <= 2); // plain black
+    }
+
+    void endOfFileKeepsTheLastPicture()
+    {
+        play(channel("Short", url("/short.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->completed(), 15000);
+        QVERIFY(!video->player()->playing());
+        QVERIFY(!video->isUnavailable());
+        QTRY_VERIFY(pictureColours() > 5); // the bars stay on screen
+        QCoro::waitFor(video->player()->playOrPause());
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 5000);
+        QVERIFY(!video->player()->completed());
+    }
+
+    void failingChannelsShowTheNotice_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("404") << url("/missing.m3u8");
+        QTest::newRow("refused") << QString("http://127.0.0.1:9/live.m3u8");
+        QTest::newRow("an HTML page") << url("/html");
+        QTest::newRow("segments vanish") << url("/vanish/index.m3u8");
+    }
+    void failingChannelsShowTheNotice()
+    {
+        QFETCH(QString, link);
+        play(channel("Dead", link));
+        QTRY_VERIFY_WITH_TIMEOUT(video->isUnavailable(), 20000);
+        QTRY_VERIFY(app->findVisible("unavailableNotice"));
+        QVERIFY(!video->player()->playing());
+        app->screenshot("unavailable");
+        play(channel("Alive", url("/long.mp4")));
+        QTRY_VERIFY(!video->isUnavailable());
+        QTRY_VERIFY(!app->findVisible("unavailableNotice"));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+    }
+
+    void errorAfterANewChoiceMarksTheNewChannel()
+    {
+        // Errors concern whatever channel is current when they arrive.
+        QCoro::waitFor(video->selectVideo(channel("Next", url("/long.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+        emit video->player()->error(QStringLiteral("Failed to open http://earlier/channel"));
+        QTRY_VERIFY_WITH_TIMEOUT(video->isUnavailable(), 10000);
+        QCOMPARE(video->currentName(), QString("Next"));
+        QVERIFY(!video->player()->playing());
+    }
+
+    void historyRule()
+    {
+        main->history().clear();
+        const auto a = channel("A", url("/long.mp4?a")), b = channel("B", url("/long.mp4?b"));
+        QCoro::waitFor(video->selectVideo(a));
+        QCoro::waitFor(video->selectVideo(b));
+        QCoro::waitFor(video->selectVideo(channel("A again", url("/long.mp4?a"))));
+        QCOMPARE(main->history().size(), 2);
+        QCOMPARE(main->history().at(0)->name, QString("A again"));
+        QCOMPARE(main->history().at(1)->name, QString("B"));
+        for (int i = 0; i < 12; ++i)
+            QCoro::waitFor(video->selectVideo(channel(QString::number(i), url("/long.mp4?n=") + QString::number(i))));
+        QCOMPARE(main->history().size(), 10);
+        QCOMPARE(main->history().first()->name, QString("11"));
+        QCOMPARE(main->history().last()->name, QString("2"));
+        QTRY_COMPARE(app->findAll<QQuickItem>("historyTile").size(), 10);
+    }
+
+    void favouritesByLink()
+    {
+        main->favorites() = {channel("Stored", url("/long.mp4?fav"))};
+        QCoro::waitFor(video->selectVideo(channel("From the list", url("/long.mp4?fav"))));
+        QVERIFY(video->isFavorite());
+        video->toggleFavorite(); // removes, does not add a second copy
+        QVERIFY(main->favorites().isEmpty());
+        QVERIFY(!video->isFavorite());
+        video->toggleFavorite();
+        QCOMPARE(main->favorites().size(), 1);
+        // While the favourites are shown, the list follows at once.
+        main->toggleSearchMode(false);
+        QCOMPARE(main->channels().size(), 1);
+        video->toggleFavorite();
+        QVERIFY(main->channels().isEmpty());
+        video->toggleFavorite();
+        main->removeFromFavorites(main->favorites().first());
+        QVERIFY(!video->isFavorite()); // the playing channel was removed
+        main->toggleSearchMode(true);
+    }
+
+    void controlsAsAUserUsesThem()
+    {
+        QCoro::waitFor(video->selectVideo(channel("Controls", url("/long.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+        QQuickItem *view = app->findVisible("videoView");
+        QVERIFY(view);
+        QWindow *w = app->window();
+        const QPoint centre = view->mapToScene({view->width() / 2, view->height() / 2}).toPoint();
+
+        // Pointer movement shows the bars; they go 3 s after the last movement.
+        QTest::mouseMove(w, centre);
+        QTest::qWait(100);
+        QTest::mouseMove(w, centre + QPoint(5, 5));
+        QTRY_VERIFY(app->findVisible("videoControls"));
+        app->screenshot("controls");
+        QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
+
+        // Volume: keys and scrolling stop at 100 and 0.
+        view->forceActiveFocus();
+        QCoro::waitFor(video->player()->setVolume(100));
+        QTRY_COMPARE(video->player()->volume(), 100.0);
+        QTest::keyClick(w, Qt::Key_Up);
+        QTest::qWait(200);
+        QCOMPARE(video->player()->volume(), 100.0);
+        QWheelEvent up(centre, view->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &up);
+        QTest::qWait(200);
+        QCOMPARE(video->player()->volume(), 100.0);
+        QCoro::waitFor(video->player()->setVolume(0));
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::qWait(200);
+        QCOMPARE(video->player()->volume(), 0.0);
+        QTest::keyClick(w, Qt::Key_Up);
+        QTRY_COMPARE(video->player()->volume(), 5.0);
+
+        // The volume button: mute and restore, and full volume from 0.
+        QCoro::waitFor(video->player()->setVolume(50));
+        QTRY_COMPARE(video->player()->volume(), 50.0);
+        QTest::mouseMove(w, centre);
+        QTRY_VERIFY(app->findVisible("volumeIcon"));
+        RunningApp::click(app->findVisible("volumeIcon"));
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        RunningApp::click(app->findVisible("volumeIcon"));
+        QTRY_COMPARE(video->player()->volume(), 50.0);
+        QCoro::waitFor(video->player()->setVolume(0)); // as if the slider went to 0
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        RunningApp::click(app->findVisible("volumeIcon"));
+        QTRY_COMPARE(video->player()->volume(), 100.0);
+
+        // The favourite heart changes at once.
+        const bool before = video->isFavorite();
+        QTest::mouseMove(w, centre + QPoint(3, 0));
+        QTRY_VERIFY(app->findVisible("favoriteButton"));
+        RunningApp::click(app->findVisible("favoriteButton"));
+        QCOMPARE(video->isFavorite(), !before);
+
+        // Fullscreen: the button, F, Escape, a double click.
+        auto fullscreen = [&] { return app->window()->property("fullscreen").toBool(); };
+        QTest::mouseMove(w, centre);
+        QTRY_VERIFY(app->findVisible("fullscreenButton"));
+        RunningApp::click(app->findVisible("fullscreenButton"));
+        QTRY_VERIFY(fullscreen());
+        QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
+        QTRY_VERIFY(pictureColours() > 0);
+        app->screenshot("fullscreen");
+        app->findVisible("fullscreenVideoView")->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!fullscreen());
+        view = app->findVisible("videoView");
+        view->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_F);
+        QTRY_VERIFY(fullscreen());
+        app->findVisible("fullscreenVideoView")->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_F);
+        QTRY_VERIFY(!fullscreen());
+        QTest::qWait(500);
+        QTest::mouseClick(w, Qt::LeftButton, {}, centre);
+        QTest::mouseClick(w, Qt::LeftButton, {}, centre, 100);
+        QTRY_VERIFY(fullscreen());
+        QTest::qWait(500);
+        const QPoint fsCentre(w->width() / 2, w->height() / 2);
+        QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre);
+        QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre, 100);
+        QTRY_VERIFY(!fullscreen());
+    }
+
+    void invalidVersionShowsTheUpdateNoticeAndPlaysNothing()
+    {
+        app.reset(); // a new start, with a configuration that no longer lists this version
+        LoopbackServer backendServer;
+        QVERIFY(backendServer.start());
+        AppwriteStandIn backend(&backendServer);
+        backend.config = nlohmann::ordered_json{{"version", "0.0.1"}, {"update_url", "https://example.invalid/update"}};
+        backend.exportSettings();
+        app = std::make_unique<RunningApp>();
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        main = ControllerRegistry::instance().find<MainController>();
+        video = ControllerRegistry::instance().find<VideoPlayerController>();
+        QVERIFY(!main->isVersionValid());
+        QVERIFY(app->findVisible("videoPlugOutdate"));
+        QTest::qWait(300);
+        app->screenshot("update-required");
+        QList<QUrl> opened;
+        main->setUrlOpener([&](const QUrl &u) { opened << u; return true; });
+        RunningApp::click(app->findVisible("downloadUpdate"));
+        RunningApp::click(app->findVisible("downloadUpdate"));
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.first(), QUrl("https://example.invalid/update"));
+
+        const auto history = main->history();
+        QVERIFY(!history.isEmpty()); // stored by the earlier runs
+        main->onChannelTap(main->channels().first());
+        RunningApp::click(app->findVisible("historyTile"));
+        QTest::qWait(500);
+        QCOMPARE(video->currentName(), QString());
+        QCOMPARE(main->history(), history);
+        QVERIFY(!video->player()->playing());
+        qunsetenv("TELVANTO_APPWRITE_ENDPOINT");
+    }
+};
+
+TELVANTO_WINDOW_TEST_MAIN(TestPlayer)
 #include "tst_player.moc"

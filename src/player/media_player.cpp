@@ -104,7 +104,9 @@ void MediaPlayer::create()
     mpv_observe_property(m_mpv, IdleActive, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, SubText, "sub-text", MPV_FORMAT_NODE);
     mpv_observe_property(m_mpv, SecondarySubText, "secondary-sub-text", MPV_FORMAT_NODE);
-    mpv_request_log_messages(m_mpv, "error");
+    // "warn" rather than "error": a stream whose segments vanish only warns
+    // (see m_segmentsFailed); the error rule itself looks at "error" alone.
+    mpv_request_log_messages(m_mpv, "warn");
     drainEvents();
 }
 
@@ -191,6 +193,13 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             }
             break;
         case EofReached:
+            if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data) && m_segmentsFailed) {
+                // The stream ended because its segments were gone: a dead
+                // channel, not the end of a programme.
+                m_segmentsFailed = false;
+                emit error(QString::fromUtf8("Failed to open segment"));
+                break;
+            }
             if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data)) {
                 if (m_playRequest) {
                     setPlaying(false);
@@ -252,6 +261,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
                             .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
         if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
             emit error(text.trimmed());
+        else if (qstrcmp(log->prefix, "ffmpeg/demuxer") == 0 && text.contains(QLatin1String("Failed to open segment")))
+            m_segmentsFailed = true;
         break;
     }
     default:
@@ -289,6 +300,7 @@ void MediaPlayer::command(const char *text)
 
 void MediaPlayer::stopSteps()
 {
+    m_segmentsFailed = false;
     m_playRequest = false;
     m_bufferingChange = false;
     command("stop");

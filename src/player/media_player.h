@@ -103,6 +103,7 @@ private:
     bool m_eventsEnded = false;
     bool m_playRequest = false;
     bool m_bufferingChange = false;
+    bool m_segmentsFailed = false; // segments of the current stream failed to load
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
 

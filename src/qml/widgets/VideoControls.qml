@@ -7,7 +7,7 @@ import Telvanto
 Item {
     id: controls
     objectName: "videoControls"
-    property var view
+    property var videoView
     readonly property var player: VideoPlayerController.player
 
     // Shades behind the bars.
@@ -78,11 +78,11 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon {
-                name: controls.view.fullscreenCopy ? "fullscreen_exit" : "fullscreen"
+                name: controls.videoView.fullscreenCopy ? "fullscreen_exit" : "fullscreen"
                 size: 28
                 color: "white"
             }
-            onClicked: controls.view.appWindow.toggleFullscreen()
+            onClicked: controls.videoView.appWindow.toggleFullscreen()
         }
     }
 }

@@ -130,6 +130,7 @@ FocusScope {
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Material.accent: "white"
         enabled: false
+        hoverEnabled: false // takes no pointer input: the view underneath shows the bars
     }
 
     // --- controls layer ---
@@ -138,7 +139,7 @@ FocusScope {
         anchors.fill: parent
         active: view.controlsBuilt
         sourceComponent: VideoControls {
-            view: view
+            videoView: view
             opacity: view.controlsShown ? 1 : 0
             Behavior on opacity {
                 NumberAnimation {
