@@ -1,4 +1,219 @@
+#include "app/debug_log.h"
+#include "appwrite_standin.h"
+#include "backend/backend_client.h"
+#include "backend/backend_exception.h"
+#include "backend/cookie_jar.h"
+#include "backend/database_service.h"
+#include "test_environment.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void pending() { QSKIP("written next"); } };
-QTEST_MAIN(T)
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+// The backend client against the loopback stand-in, as the stand-in sees it.
+class TestBackend : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    LoopbackServer server;
+    std::unique_ptr<AppwriteStandIn> standIn;
+    QStringList log;
+
+    std::unique_ptr<BackendClient> client(int modelDelayMs = 0, QString model = "Test Machine 9000")
+    {
+        auto c = std::make_unique<BackendClient>(standIn->endpoint(), env.path() + "/data/cookies");
+        c->setProject(standIn->ids().project);
+        c->setModelReader([modelDelayMs, model]() -> QCoro::Task<QString> {
+            if (modelDelayMs)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(modelDelayMs));
+            co_return model;
+        });
+        c->startPreparation();
+        return c;
+    }
+    // waitFor() does not hand a task's exception back, so catch it in a coroutine.
+    template <typename T> static std::exception_ptr failureOf(QCoro::Task<T> task)
+    {
+        std::exception_ptr failure;
+        auto catching = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        QCoro::waitFor(catching());
+        return failure;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        standIn = std::make_unique<AppwriteStandIn>(&server);
+        standIn->exportSettings();
+        DebugLog::setSink([this](const QString &line) { log << line; });
+    }
+    void init()
+    {
+        standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}, {"update_url", "https://x/u"}};
+        standIn->notices = {{{"msg_type", "message"}, {"count", 3}, {"title", "T"}},
+                            {{"msg_type", "promotion"}, {"count", 1}}};
+        standIn->override.reset();
+        standIn->setCookies.clear();
+        server.clearRequests();
+        log.clear();
+    }
+
+    void requestsAsTheBackendSeesThem()
+    {
+        auto c = client(300); // the machine's model takes a while: requests wait for it
+        DatabaseService db(c.get());
+        QVERIFY(!c->isPrepared());
+        const RemoteDocument doc = QCoro::waitFor(db.getDocument());
+        QCOMPARE(doc.data.value("version", ""), std::string("1.0.0"));
+        const RemoteDocumentList list = QCoro::waitFor(db.listDocuments({equal("message")}));
+        QCOMPARE(list.documents.size(), 1);
+        QCOMPARE(list.total, 1);
+
+        QCOMPARE(server.requests().size(), 2);
+        const HttpRequest &get = server.requests().at(0);
+        QCOMPARE(get.path, QByteArray("/v1/databases/a1b2c3d4e5f6a7b8c9d0/collections/c0c0c0c0c0c0c0c0c0c0/documents/d0d0d0d0d0d0d0d0d0d0"));
+        QVERIFY(get.query.isEmpty());
+        const HttpRequest &listing = server.requests().at(1);
+        QCOMPARE(listing.query,
+                 QByteArray("queries%5B%5D=%7B%22method%22%3A%22equal%22%2C%22attribute%22%3A%22msg_type%22%2C%22values%22%3A%5B%22message%22%5D%7D"));
+        QCOMPARE(listing.queryItems().size(), 1);
+        QCOMPARE(listing.queryItems().first().first, QString("queries[]"));
+        QCOMPARE(listing.queryItems().first().second,
+                 QString("{\"method\":\"equal\",\"attribute\":\"msg_type\",\"values\":[\"message\"]}"));
+        for (const HttpRequest &r : server.requests()) {
+            QCOMPARE(r.header("origin"), QByteArray("appwrite-linux://com.kesmor.telvanto"));
+            QCOMPARE(r.header("user-agent"), QByteArray("com.kesmor.telvanto/1.0.0 (Linux; Test Machine 9000)"));
+            QCOMPARE(r.header("x-appwrite-project"), QByteArray("0123456789abcdef0123"));
+            QCOMPARE(r.header("x-sdk-version"), QByteArray("13.0.0"));
+            QCOMPARE(r.header("x-appwrite-response-format"), QByteArray("1.6.0"));
+            QCOMPARE(r.header("x-sdk-platform"), QByteArray("client"));
+            QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+            QVERIFY(!r.hasHeader("cookie"));
+        }
+    }
+
+    void unknownModelGivesThePlatformAsUserAgent()
+    {
+        auto c = client(0, QString());
+        DatabaseService db(c.get());
+        QCoro::waitFor(db.getDocument());
+        QCOMPARE(server.requests().last().header("user-agent"), QByteArray("linux"));
+        QCOMPARE(server.requests().last().header("origin"), QByteArray("appwrite-linux://com.kesmor.telvanto"));
+        QVERIFY(log.contains("Error getting device info: the machine's model is unknown"));
+    }
+
+    void cookiesComeBackAndSurviveARestart()
+    {
+        standIn->setCookies = {"a_session=abc; Path=/; Max-Age=3600; HttpOnly",
+                               "pref=dark; Path=/v1; Expires=Wed, 21 Oct 2099 07:28:00 GMT,other=1; Path=/"};
+        {
+            auto c = client();
+            DatabaseService db(c.get());
+            QCoro::waitFor(db.getDocument());
+            QVERIFY(!server.requests().last().hasHeader("cookie"));
+            standIn->setCookies.clear();
+            QCoro::waitFor(db.getDocument());
+            const QByteArray sent = server.requests().last().header("cookie");
+            QVERIFY2(sent.contains("a_session=abc") && sent.contains("pref=dark") && sent.contains("other=1"), sent);
+            QTest::qWait(50); // the jar stores on a later turn of the loop
+        }
+        const QString file = env.path() + "/data/cookies/cookies.txt";
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        auto restarted = client();
+        DatabaseService db(restarted.get());
+        QCoro::waitFor(db.getDocument());
+        QVERIFY(server.requests().last().header("cookie").contains("a_session=abc"));
+    }
+
+    void splittingSetCookie_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("cookies");
+        QTest::newRow("two folded") << QByteArray("a=1, b=2") << 1; // comma followed by a space: one value
+        QTest::newRow("comma without space") << QByteArray("a=1,b=2") << 2;
+        QTest::newRow("expires date") << QByteArray("a=1; Expires=Wed, 21 Oct 2099 07:28:00 GMT") << 1;
+    }
+    void splittingSetCookie()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, cookies);
+        QCOMPARE(PersistentCookieJar::splitSetCookie(value).size(), cookies);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("backendFailure"); // else a type failure
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("code"); // -1: absent
+        QTest::newRow("404 JSON") << 404 << QByteArray("application/json; charset=UTF-8")
+            << QByteArray("{\"message\":\"Document with the requested ID could not be found.\",\"code\":404,\"type\":\"document_not_found\",\"version\":\"1.6.2\"}")
+            << true << "Document with the requested ID could not be found." << "document_not_found" << 404;
+        QTest::newRow("502 HTML") << 502 << QByteArray("text/html") << QByteArray("<html><body>Bad gateway</body></html>")
+            << true << "<html><body>Bad gateway</body></html>" << "" << -1;
+        QTest::newRow("total as a real") << 200 << QByteArray("application/json") << QByteArray("{\"total\":1.0,\"documents\":[]}")
+            << false << "" << "" << -1;
+        QTest::newRow("documents not an array") << 200 << QByteArray("application/json") << QByteArray("{\"total\":1,\"documents\":{}}")
+            << false << "" << "" << -1;
+        QTest::newRow("not JSON at all") << 200 << QByteArray("text/plain") << QByteArray("hello") << false << "" << "" << -1;
+        QTest::newRow("malformed UTF-8") << 200 << QByteArray("application/json; charset=utf-8") << QByteArray("{\"total\":\xff}")
+            << true << "" << "" << -1;
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, backendFailure);
+        QFETCH(QString, message);
+        QFETCH(QString, type);
+        QFETCH(int, code);
+        standIn->override = HttpResponse::text(body, contentType, status);
+        auto c = client();
+        DatabaseService db(c.get());
+        std::exception_ptr failure = failureOf(db.listDocuments({equal("message")}));
+        QVERIFY(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BackendException &e) {
+            QVERIFY(backendFailure);
+            if (!message.isEmpty())
+                QCOMPARE(e.message.value_or("<absent>"), message);
+            QCOMPARE(e.type.value_or(QString()), type);
+            QCOMPARE(e.code.value_or(-1), code);
+        } catch (const BackendTypeFailure &) {
+            QVERIFY(!backendFailure);
+        }
+    }
+
+    void answersThatRead()
+    {
+        auto c = client();
+        DatabaseService db(c.get());
+        standIn->notices.clear();
+        QCOMPARE(QCoro::waitFor(db.listDocuments({equal("message")})).documents.size(), 0);
+        standIn->override = HttpResponse::text("{\"version\":\"1.0.0\",\"$id\":\"x\"}", "application/json");
+        QCOMPARE(QCoro::waitFor(db.getDocument()).data.value("$id", ""), std::string("x")); // no $permissions
+        // No charset: Latin-1. A warning header goes to the debug log, one line per part.
+        standIn->override = HttpResponse::text("{\"version\":\"caf\xe9\"}", "application/json");
+        standIn->override->headers.append(qMakePair(QByteArray("X-Appwrite-Warning"),
+                                                    QByteArray("first part;second part")));
+        QCOMPARE(QCoro::waitFor(db.getDocument()).data.value("version", ""), std::string("caf\xc3\xa9"));
+        QVERIFY(log.contains("Warning: first part"));
+        QVERIFY(log.contains("Warning: second part"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackend)
 #include "tst_backend.moc"

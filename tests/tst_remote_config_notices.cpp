@@ -1,4 +1,300 @@
+#include "app/controller_registry.h"
+#include "app/debug_log.h"
+#include "appwrite_standin.h"
+#include "controllers/home_controller.h"
+#include "controllers/main_controller.h"
+#include "controllers/video_player_controller.h"
+#include "platform/preference_store.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void pending() { QSKIP("written next"); } };
-QTEST_MAIN(T)
+#include <QCoro/QCoroTask>
+
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
+
+// Remote configuration and the version gate, notices and the badge, and
+// the links handed to the system, against the loopback backend stand-in.
+class TestRemoteConfigNotices : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    LoopbackServer server;
+    std::unique_ptr<AppwriteStandIn> standIn;
+    QStringList log;
+
+    std::unique_ptr<MainController> start()
+    {
+        log.clear();
+        auto m = std::make_unique<MainController>(nullptr);
+        QCoro::waitFor(m->onInit());
+        return m;
+    }
+    static nlohmann::ordered_json message(const nlohmann::ordered_json &count)
+    {
+        nlohmann::ordered_json n = {{"msg_type", "message"}, {"title", "News"}, {"msg", "Text"}};
+        if (!count.is_null())
+            n["count"] = count;
+        return n;
+    }
+    static QList<QVariantMap> messageDialogs(const QSignalSpy &spy)
+    {
+        QList<QVariantMap> out;
+        for (const auto &args : spy)
+            if (args.at(0).toMap().value("kind") == "message")
+                out << args.at(0).toMap();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        standIn = std::make_unique<AppwriteStandIn>(&server);
+        standIn->exportSettings();
+        qputenv("TELVANTO_DEFAULT_SITE_URL", "https://default.invalid/site");
+        qputenv("TELVANTO_DEFAULT_TELEGRAM_URL", "https://default.invalid/tg");
+        DebugLog::setSink([this](const QString &line) {
+            if (!line.startsWith("Error getting device info")) // this machine reports no model
+                log << line;
+        });
+    }
+
+    void configuration_data()
+    {
+        QTest::addColumn<QByteArray>("document"); // JSON text of the document's attributes
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("serverChecked");
+        QTest::addColumn<bool>("versionValid");
+        QTest::addColumn<QString>("devSiteUrl");
+        QTest::addColumn<QString>("updateUrl");
+        QTest::addColumn<QString>("logLine"); // the third of the four lines, or the failure line
+        const QString def = "https://default.invalid/site";
+        QTest::newRow("listed, with spaces")
+            << QByteArray("{\"version\":\"1.2.0, 1.0.0\",\"dev_site_url\":\"https://s\",\"update_url\":\"https://u\",\"telegram_url\":\"https://t\"}")
+            << "ok" << true << true << "https://s" << "https://u" << "Valid versions: [1.2.0, 1.0.0]";
+        QTest::newRow("not listed") << QByteArray("{\"version\":\"1.2.0\"}") << "ok" << true << false << def << def
+                                    << "Valid versions: [1.2.0]";
+        QTest::newRow("trailing comma") << QByteArray("{\"version\":\"1.0.0,\"}") << "ok" << true << true << def << def
+                                        << "Valid versions: [1.0.0, ]";
+        QTest::newRow("empty") << QByteArray("{\"version\":\"\"}") << "ok" << true << false << def << def
+                               << "Valid versions: []";
+        QTest::newRow("missing version") << QByteArray("{\"update_url\":\"https://u\"}") << "error" << false << true
+                                         << def << def << "Error fetching remote config: ";
+        QTest::newRow("version as a number") << QByteArray("{\"version\":100}") << "error" << false << true << def
+                                             << def << "Error fetching remote config: ";
+        QTest::newRow("update_url as a number, version not listed")
+            << QByteArray("{\"version\":\"0.1\",\"update_url\":5}") << "error" << false << true << def << def
+            << "Error fetching remote config: ";
+        QTest::newRow("null members are missing")
+            << QByteArray("{\"version\":\"1.0.0\",\"dev_site_url\":null,\"update_url\":\"https://u\"}") << "ok" << true << true
+            << def << "https://u" << "Valid versions: [1.0.0]";
+        QTest::newRow("no document") << QByteArray() << "error" << false << true << def << def
+                                     << "Appwrite error: Document with the requested ID could not be found.";
+    }
+    void configuration()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, status);
+        QFETCH(bool, serverChecked);
+        QFETCH(bool, versionValid);
+        QFETCH(QString, devSiteUrl);
+        QFETCH(QString, updateUrl);
+        QFETCH(QString, logLine);
+        if (document.isEmpty())
+            standIn->config.reset();
+        else
+            standIn->config = nlohmann::ordered_json::parse(document.toStdString());
+        auto m = start();
+        QVERIFY(m->remoteModel().has_value());
+        QCOMPARE(m->remoteModel()->status, status);
+        QCOMPARE(m->serverChecked(), serverChecked);
+        QCOMPARE(m->isVersionValid(), versionValid);
+        QCOMPARE(m->remoteModel()->message.valid, versionValid);
+        QCOMPARE(m->remoteModel()->message.devSiteUrl, devSiteUrl);
+        QCOMPARE(m->remoteModel()->message.updateUrl, updateUrl);
+        if (status == "ok") {
+            QCOMPARE(log.mid(0, 4), (QStringList{"ServerChecked: true", "Current version: 1.0.0", logLine,
+                                                 QString("Version valid: ") + (versionValid ? "true" : "false")}));
+        } else {
+            QVERIFY2(!log.isEmpty() && log.first().startsWith(logLine), qPrintable(log.join('|')));
+            QCOMPARE(m->remoteModel()->message.telegramUrl, QString("https://default.invalid/tg"));
+        }
+    }
+
+    void invalidVersionGatesChannelTaps()
+    {
+        standIn->config = nlohmann::ordered_json{{"version", "9.9.9"}};
+        auto m = start();
+        QVERIFY(!m->isVersionValid());
+        m->onChannelTap(makePlaylistItem("-1", "X", "", "", "http://127.0.0.1:9/x"));
+        QVERIFY(m->history().isEmpty());
+        QVERIFY(!ControllerRegistry::instance().find<VideoPlayerController>());
+        standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}};
+    }
+
+    // Stored counters, the notice's count, and what the user sees at start
+    // and after a click on the notice button.
+    void messageStates_data()
+    {
+        QTest::addColumn<int>("msgCount");
+        QTest::addColumn<int>("msgCountBadge");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("badge");
+        QTest::addColumn<bool>("dialogAtStart");
+        QTest::addColumn<int>("storedMsgCount");
+        QTest::addColumn<int>("storedBadgeAfterClick");
+        QTest::newRow("none") << 0 << 0 << 0 << false << false << false << 0 << 0;
+        QTest::newRow("negative") << 3 << 3 << -1 << false << false << false << 3 << 3;
+        QTest::newRow("new to both") << 0 << 0 << 2 << true << true << true << 2 << 2;
+        QTest::newRow("shown, not opened") << 2 << 0 << 2 << true << true << false << 2 << 2;
+        QTest::newRow("opened, not shown") << 0 << 2 << 2 << true << false << true << 2 << 2;
+        QTest::newRow("seen both") << 2 << 2 << 2 << true << false << false << 2 << 2;
+        QTest::newRow("3 to 2 is new") << 3 << 3 << 2 << true << true << true << 2 << 2;
+    }
+    void messageStates()
+    {
+        QFETCH(int, msgCount);
+        QFETCH(int, msgCountBadge);
+        QFETCH(int, count);
+        QFETCH(bool, button);
+        QFETCH(bool, badge);
+        QFETCH(bool, dialogAtStart);
+        QFETCH(int, storedMsgCount);
+        QFETCH(int, storedBadgeAfterClick);
+        standIn->notices = {message(count)};
+        auto m = start();
+        m->prefs()->setInteger("msgCount", msgCount);
+        m->prefs()->setInteger("msgCountBadge", msgCountBadge);
+        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+        QSignalSpy updates(m.get(), &Controller::updated);
+        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCOMPARE(m->hasMessage(), button);
+        QCOMPARE(m->hasUnreadMessage(), badge);
+        QCOMPARE(messageDialogs(dialogs).size(), dialogAtStart ? 1 : 0);
+        if (dialogAtStart)
+            QCOMPARE(messageDialogs(dialogs).first().value("dismissible").toBool(), false);
+        QCOMPARE(m->prefs()->integer("msgCount"), storedMsgCount);
+        QCOMPARE(updates.size(), button ? 1 : 0);
+        if (!button)
+            return;
+        dialogs.clear();
+        QCoro::waitFor(m->showMessage());
+        QCOMPARE(messageDialogs(dialogs).size(), 1);
+        QCOMPARE(messageDialogs(dialogs).first().value("dismissible").toBool(), true);
+        QCOMPARE(messageDialogs(dialogs).first().value("title").toString(), QString("News"));
+        QCOMPARE(m->prefs()->integer("msgCountBadge"), storedBadgeAfterClick);
+        QVERIFY(!m->hasUnreadMessage());
+        QVERIFY(m->hasMessage());
+    }
+
+    void promotionAtEveryStartAndOddNotices()
+    {
+        standIn->notices = {{{"msg_type", "promotion"}, {"count", 5}, {"title", "Promo"}}};
+        for (int run = 0; run < 2; ++run) {
+            auto m = start();
+            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+            QCoro::waitFor(m->fetchMessageDB("promotion"));
+            QCoro::waitFor(m->fetchMessageDB("message"));
+            QCOMPARE(messageDialogs(dialogs).size(), 1);
+            QCOMPARE(messageDialogs(dialogs).first().value("title").toString(), QString("Promo"));
+            QVERIFY(!m->hasMessage());
+            QVERIFY(log.contains("Error fetching message: Exception: No message found for the specified type"));
+        }
+        standIn->notices = {message(nullptr)}; // no count: counts as 0
+        auto m = start();
+        QCoro::waitFor(m->fetchMessageDB("message"));
+        QVERIFY(!m->hasMessage());
+        standIn->notices = {message(2.0)}; // a real number: the notice cannot be read
+        QCoro::waitFor(m->fetchMessageDB("message"));
+        QVERIFY(!m->hasMessage());
+        QCOMPARE(m->messageModel()->status, QString("error"));
+        QVERIFY(log.last().startsWith("Error fetching message: "));
+    }
+
+    void buttonHiddenWhenTheNoticeIsGone()
+    {
+        standIn->notices = {message(4)};
+        auto m = start();
+        QCoro::waitFor(m->fetchMessageDB("message"));
+        QVERIFY(m->hasMessage());
+        standIn->notices.clear();
+        QSignalSpy updates(m.get(), &Controller::updated);
+        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+        QCoro::waitFor(m->showMessage());
+        QVERIFY(!m->hasMessage());
+        QCOMPARE(updates.size(), 1);
+        QVERIFY(messageDialogs(dialogs).isEmpty());
+        QVERIFY(log.contains("No message found"));
+        standIn->override = HttpResponse::text("<html>down</html>", "text/html", 502); // unreachable
+        standIn->notices = {message(4)};
+        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->showMessage());
+        QVERIFY(!m->hasMessage());
+        QVERIFY(log.last().startsWith("Appwrite error: <html>down</html>"));
+        standIn->override.reset();
+    }
+
+    void homeControllerStartsBothLookups()
+    {
+        standIn->notices = {message(1), {{"msg_type", "promotion"}, {"count", 1}}};
+        auto *m = ControllerRegistry::instance().put(new MainController(nullptr));
+        QTRY_VERIFY(m->remoteModel().has_value()); // its start-up has read the configuration
+        QSignalSpy dialogs(m, &MainController::dialogRequested);
+        server.clearRequests();
+        ControllerRegistry::instance().put(new HomeController(nullptr));
+        QTRY_COMPARE(server.requests().size(), 2); // onReady, on a later turn of the loop
+        QTRY_COMPARE(messageDialogs(dialogs).size(), 2);
+        QVERIFY(m->hasMessage());
+        ControllerRegistry::instance().clear();
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<bool>("openerAccepts");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("site opened") << "site" << QByteArray("https://maker.example/") << true << "https://maker.example/" << "";
+        QTest::newRow("site refused") << "site" << QByteArray("https://maker.example/") << false << "https://maker.example/" << "Could not launch browser";
+        QTest::newRow("site not a web link") << "site" << QByteArray("file:///etc/passwd") << true << "" << "Could not launch browser";
+        QTest::newRow("telegram refused") << "telegram" << QByteArray("https://t.me/x") << false << "https://t.me/x" << "Could not launch browser";
+        QTest::newRow("update with a command scheme") << "update" << QByteArray("javascript:alert(1)") << true << "" << "Could not launch browser";
+        QTest::newRow("email refused") << "email" << QByteArray() << false << "mailto:dev@kesmor.dev?subject=Telvanto" << "Could not send email";
+        QTest::newRow("email opened") << "email" << QByteArray() << true << "mailto:dev@kesmor.dev?subject=Telvanto" << "";
+    }
+    void links()
+    {
+        QFETCH(QString, which);
+        QFETCH(QByteArray, link);
+        QFETCH(bool, openerAccepts);
+        QFETCH(QString, opened);
+        QFETCH(QString, errorText);
+        standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}};
+        if (!link.isEmpty()) {
+            (*standIn->config)["dev_site_url"] = link.toStdString();
+            (*standIn->config)["telegram_url"] = link.toStdString();
+            (*standIn->config)["update_url"] = link.toStdString();
+        }
+        auto m = start();
+        QStringList seen;
+        m->setUrlOpener([&](const QUrl &u) { seen << u.toString(); return openerAccepts; });
+        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+        if (which == "site") m->showDevSite();
+        else if (which == "telegram") m->openTelegram();
+        else if (which == "update") m->downloadUpdate();
+        else m->sendEmail();
+        QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+        if (errorText.isEmpty()) {
+            QVERIFY(dialogs.isEmpty());
+        } else {
+            QCOMPARE(dialogs.size(), 1);
+            QCOMPARE(dialogs.first().at(0).toMap().value("message").toString(), errorText);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteConfigNotices)
 #include "tst_remote_config_notices.moc"
