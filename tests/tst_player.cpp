@@ -301,14 +301,20 @@ private slots:
         QCoro::waitFor(video->player()->setVolume(50));
         QTRY_COMPARE(video->player()->volume(), 50.0);
         QTest::mouseMove(w, centre);
-        QTRY_VERIFY(app->findVisible("volumeIcon"));
-        RunningApp::click(app->findVisible("volumeIcon"));
+        // The bars hide 3 s after the pointer stops: bring them back before each press.
+        auto pressVolume = [&] {
+            QTest::mouseMove(w, centre + QPoint(2, 2));
+            QTest::mouseMove(w, centre);
+            QTRY_VERIFY(app->findVisible("volumeIcon"));
+            RunningApp::click(app->findVisible("volumeIcon"));
+        };
+        pressVolume();
         QTRY_COMPARE(video->player()->volume(), 0.0);
-        RunningApp::click(app->findVisible("volumeIcon"));
+        pressVolume();
         QTRY_COMPARE(video->player()->volume(), 50.0);
         QCoro::waitFor(video->player()->setVolume(0)); // as if the slider went to 0
         QTRY_COMPARE(video->player()->volume(), 0.0);
-        RunningApp::click(app->findVisible("volumeIcon"));
+        pressVolume();
         QTRY_COMPARE(video->player()->volume(), 100.0);
 
         // The favourite heart changes at once.
