@@ -222,6 +222,22 @@ private slots:
         QVERIFY(!video->player()->playing());
     }
 
+    void zappingThroughFiftyChannels()
+    {
+        const QStringList links = {url("/long.mp4"), url("/missing.m3u8"), url("/hls/index.m3u8"),
+                                   "http://127.0.0.1:9/x.m3u8", url("/html"), url("/short.mp4")};
+        for (int i = 0; i < 50; ++i) {
+            play(channel(QStringLiteral("Zap %1").arg(i), links[i % links.size()] + "?zap=" + QString::number(i)));
+            QTest::qWait(i % 3 == 0 ? 0 : 30);
+        }
+        play(channel("Landing", url("/long.mp4")));
+        QTRY_COMPARE_WITH_TIMEOUT(video->currentName(), QString("Landing"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 20000);
+        QTest::qWait(1000);
+        QVERIFY(!video->isUnavailable()); // no late error of an earlier channel stopped it
+        QVERIFY(video->player()->playing());
+    }
+
     void historyRule()
     {
         main->history().clear();

@@ -5,7 +5,6 @@
 
 #include <QMetaObject>
 #include <QTimer>
-#include <QCoro/QCoroSignal>
 #include <mpv/client.h>
 
 namespace {
@@ -113,14 +112,20 @@ void MediaPlayer::create()
 QCoro::Task<mpv_handle *> MediaPlayer::handle()
 {
     while (!m_ready && !m_disposed)
-        co_await qCoro(this, &MediaPlayer::gatesChanged);
+        co_await m_gates.wait();
     co_return m_mpv;
+}
+
+void MediaPlayer::notifyGates()
+{
+    m_gates.notifyAll();
+    emit gatesChanged();
 }
 
 void MediaPlayer::setAttaching(bool attaching)
 {
     m_attaching = attaching;
-    emit gatesChanged();
+    notifyGates();
 }
 
 void MediaPlayer::drainEvents()
@@ -156,7 +161,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if (!m_ready) {
             if (event.reply_userdata == IdleActive && prop->format == MPV_FORMAT_FLAG) {
                 m_ready = true;
-                emit gatesChanged();
+                notifyGates();
             }
             return;
         }
@@ -273,15 +278,15 @@ void MediaPlayer::handleEvent(const mpv_event &event)
 QCoro::Task<> MediaPlayer::waitTurn(quint64 ticket)
 {
     while (ticket != m_serving)
-        co_await qCoro(this, &MediaPlayer::turnFinished);
+        co_await m_turns.wait();
     while (!m_disposed && (!m_ready || m_attaching))
-        co_await qCoro(this, &MediaPlayer::gatesChanged);
+        co_await m_gates.wait();
 }
 
 void MediaPlayer::finishTurn()
 {
     ++m_serving;
-    emit turnFinished();
+    m_turns.notifyAll();
 }
 
 bool MediaPlayer::readFlag(const char *name)
@@ -428,7 +433,7 @@ void MediaPlayer::dispose()
             mpv_set_property_string(m_mpv, p, "no");
     }
     m_disposed = true;
-    emit gatesChanged(); // waiting operations finish without touching the handle
+    notifyGates(); // waiting operations finish without touching the handle
     if (m_surface)
         m_surface->dispose();
     m_eventsEnded = true;

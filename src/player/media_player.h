@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include "app/notifier.h"
 #include <QCoro/QCoroTask>
 #include <functional>
 
@@ -76,10 +77,10 @@ signals:
     void subtitleChanged();
     void error(const QString &message);
     void gatesChanged();
-    void turnFinished();
 
 private:
     void create();
+    void notifyGates();
     void drainEvents();
     void handleEvent(const mpv_event &event);
     QCoro::Task<> waitTurn(quint64 ticket);
@@ -116,4 +117,6 @@ private:
     int m_displayHeight = 0;
     QStringList m_subtitle{QString(), QString()};
     QPointer<VideoSurface> m_surface;
+    Notifier m_gates{this}; // the ready or attach gate changed
+    Notifier m_turns{this}; // an operation finished its turn
 };

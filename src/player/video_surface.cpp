@@ -9,7 +9,6 @@
 #include <QQuickWindow>
 #include <QRunnable>
 #include <QSGTexture>
-#include <QCoro/QCoroSignal>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -97,7 +96,7 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
     });
     window->update();
     while (alive && alive->m_textureId == 0 && !alive->m_contextFailed && !alive->m_disposed)
-        co_await qCoro(alive.data(), &VideoSurface::textureChanged);
+        co_await alive->m_attached.wait();
     if (!alive)
         co_return fail(QString::fromUtf8("the output was released while attaching"));
     if (alive->m_contextFailed)
@@ -122,7 +121,10 @@ void VideoSurface::synchronize()
         if (mpv_render_context_create(&m_context, m_mpv, params) < 0) {
             m_context = nullptr;
             m_contextFailed = true;
-            QMetaObject::invokeMethod(this, &VideoSurface::textureChanged, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] {
+                m_attached.notifyAll();
+                emit textureChanged();
+            }, Qt::QueuedConnection);
             return;
         }
         mpv_render_context_set_update_callback(m_context, [](void *self) {
@@ -169,6 +171,7 @@ void VideoSurface::publishTexture(quint32 id, QRect rect)
 {
     m_textureId = id;
     m_pictureRect = rect;
+    m_attached.notifyAll();
     emit textureChanged();
 }
 
@@ -207,6 +210,7 @@ void VideoSurface::dispose()
     }
     m_textureId = 0;
     m_pictureRect = {};
+    m_attached.notifyAll();
     emit textureChanged();
 }
 

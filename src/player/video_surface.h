@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QtQml/qqmlregistration.h>
+#include "app/notifier.h"
 #include <QCoro/QCoroTask>
 #include <atomic>
 #include <optional>
@@ -67,4 +68,5 @@ private:
     QSize m_targetSize{16, 16};
     quint32 m_textureId = 0;
     QRect m_pictureRect;
+    Notifier m_attached{this}; // texture published, creation failed or released
 };
