@@ -165,6 +165,7 @@ void VideoSurface::render()
     QQuickOpenGLUtils::resetOpenGLState();
     m_window->endExternalCommands();
     mpv_render_context_report_swap(m_context);
+    QMetaObject::invokeMethod(this, &VideoSurface::frameRendered, Qt::QueuedConnection);
 }
 
 void VideoSurface::publishTexture(quint32 id, QRect rect)

@@ -47,6 +47,7 @@ public:
 signals:
     void textureChanged();
     void frameReady();
+    void frameRendered(); // a picture went into the texture (benchmarks listen)
 
 private:
     VideoSurface(MediaPlayer *player, mpv_handle *mpv, QQuickWindow *window, std::optional<QSize> fixedSize);

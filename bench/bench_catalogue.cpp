@@ -1,0 +1,126 @@
+// Catalogue benchmarks: parsing the corpus playlists, a search keystroke over
+// "All Channels", the group titles of the region playlist, and the memory
+// of all five playlists held in their caches.
+#include "app/controller_registry.h"
+#include "app/debug_log.h"
+#include "catalogue/api_provider.h"
+#include "controllers/main_controller.h"
+#include "loopback_server.h"
+#include "test_environment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QCoro/QCoroTask>
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+static long residentKiB()
+{
+    malloc_trim(0); // count live memory, not freed blocks the allocator keeps
+    QFile f("/proc/self/statm");
+    f.open(QIODevice::ReadOnly);
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+static const char *kFiles[] = {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u",
+                               "index.region.m3u"};
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment env;
+    QCoreApplication app(argc, argv);
+    DebugLog::setSink([](const QString &) {});
+
+    std::printf("== parse (decode + parse, median of 9) ==\n");
+    for (const char *name : kFiles) {
+        QFile f(TestEnvironment::corpus(name));
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        std::vector<double> ms;
+        qsizetype count = 0;
+        for (int run = 0; run < 9; ++run) {
+            StringPool pool;
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
+            const auto items = parseM3u(*text, &pool, &error);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            count = items->size();
+        }
+        const double m = median(ms);
+        std::printf("%-20s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name, (long long)count,
+                    bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000));
+    }
+
+    LoopbackServer server;
+    server.start();
+    QHash<QByteArray, QByteArray> bodies;
+    for (const char *name : kFiles) {
+        QFile f(TestEnvironment::corpus(name));
+        f.open(QIODevice::ReadOnly);
+        bodies.insert(QByteArray("/iptv/") + name, f.readAll()); // addresses are never contacted
+    }
+    server.setHandler([&](const HttpRequest &r) {
+        return bodies.contains(r.path) ? HttpResponse::text(bodies.value(r.path), "audio/x-mpegurl")
+                                       : HttpResponse::notFound();
+    });
+    qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+
+    const long idle = residentKiB();
+    auto *main = ControllerRegistry::instance().put(new MainController(nullptr));
+    while (main->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    std::printf("\n== search keystroke over %lld channels (filter + model reset + pulse) ==\n",
+                (long long)main->channels().size());
+    const QStringList typing = {"b", "bb", "bbc", "bbc ", "n", "ne", "new", "news", "x", "xyz"};
+    std::vector<double> keystrokes;
+    for (int round = 0; round < 5; ++round) {
+        for (const QString &q : typing) {
+            main->searchController()->setText(q);
+            QElapsedTimer t;
+            t.start();
+            main->search(q);
+            keystrokes.push_back(t.nsecsElapsed() / 1e6);
+        }
+        main->searchController()->clear();
+    }
+    std::printf("median %.3f ms, worst %.3f ms per keystroke\n", median(keystrokes),
+                *std::max_element(keystrokes.begin(), keystrokes.end()));
+
+    for (const char *mode : {"Categories", "Languages", "Countries", "Regions"}) {
+        main->setSelectedMode(mode);
+        QCoro::waitFor(main->getListAsync());
+    }
+    std::vector<double> cats;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        main->getCategories();
+        cats.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("\n== getCategories on %lld region entries: median %.2f ms, %lld titles ==\n",
+                (long long)main->channels().size(), median(cats), (long long)main->categories().size());
+
+    main->setSelectedMode("All Channels");
+    QCoro::waitFor(main->getListAsync());
+    qsizetype entries = 0;
+    for (const char *mode : {"All Channels", "Categories", "Languages", "Countries", "Regions"})
+        entries += main->cacheFor(mode).size();
+    const long loaded = residentKiB();
+    std::printf("\n== memory: %lld entries in the five caches ==\nresident before %ld KiB, after %ld KiB: "
+                "%.0f bytes per entry (including the controller and its network stack)\n",
+                (long long)entries, idle, loaded, (loaded - idle) * 1024.0 / entries);
+    return 0;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the benchmarks: the program's loader beside two npm parsers, the
+# catalogue operations and memory, and the zap time beside mpv's own player.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=${TELVANTO_CORPUS:-$here/../../shared/corpus}
+scratch="$here/scratch"
+if command -v npm >/dev/null; then
+  mkdir -p "$scratch"
+  [ -d "$scratch/node_modules/iptv-playlist-parser" ] ||
+    (cd "$scratch" && npm install --silent --no-audit --no-fund @iptv/playlist iptv-playlist-parser >/dev/null)
+  echo "== npm parsers (decode + parse, median of 9) =="
+  (cd "$scratch" && node "$here/npm_parsers.mjs" "$corpus")
+  echo
+else
+  echo "(npm not found: the npm parsers are skipped)"
+fi
+TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
+"$here/../demo/make-media.sh" "$build/demo-media"
+media=$(cd "$build/demo-media" && pwd)
+xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_zap" 2>/dev/null | grep '^=='
