@@ -54,9 +54,12 @@ int main(int argc, char *argv[])
             t.start();
             QString error;
             const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
-            const auto items = parseM3u(*text, &pool, &error);
+            static const bool noPool = qEnvironmentVariableIsSet("NOPOOL");
+            static const bool decodeOnly = qEnvironmentVariableIsSet("DECODEONLY");
+            if (decodeOnly) { ms.push_back(t.nsecsElapsed() / 1e6); continue; }
+            const auto items = parseM3u(*text, noPool ? nullptr : &pool, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
-            count = items->size();
+            count = items ? items->size() : 0;
         }
         const double m = median(ms);
         std::printf("%-20s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name, (long long)count,

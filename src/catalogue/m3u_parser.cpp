@@ -2,7 +2,7 @@
 
 #include "string_pool.h"
 
-QStringView m3uAttribute(QStringView line, QLatin1StringView prefix)
+QStringView m3uAttribute(QStringView line, QStringView prefix)
 {
     qsizetype from = 0;
     while (true) {
@@ -19,31 +19,79 @@ QStringView m3uAttribute(QStringView line, QLatin1StringView prefix)
     }
 }
 
-static QString keep(StringPool *pool, QStringView text)
+namespace {
+// tvg-logo and group-title in one pass over the line's '=' signs, with the
+// same result as searching for each attribute on its own.
+void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
 {
-    return pool ? pool->intern(text) : text.toString();
+    static constexpr QStringView kLogoName = u"tvg-logo";
+    static constexpr QStringView kGroupName = u"group-title";
+    bool logoDone = false, groupDone = false;
+    for (qsizetype eq = line.indexOf(u'='); eq >= 0 && !(logoDone && groupDone); eq = line.indexOf(u'=', eq + 1)) {
+        if (eq + 1 >= line.size() || line[eq + 1] != u'"')
+            continue;
+        const bool isLogo = !logoDone && eq >= kLogoName.size() && line.sliced(eq - kLogoName.size(), kLogoName.size()) == kLogoName;
+        const bool isGroup = !groupDone && eq >= kGroupName.size() && line.sliced(eq - kGroupName.size(), kGroupName.size()) == kGroupName;
+        if (!isLogo && !isGroup)
+            continue;
+        const qsizetype start = eq + 2;
+        const qsizetype close = line.indexOf(u'"', start);
+        if (close < 0) { // no closing quotation mark further on: no later occurrence matches either
+            logoDone = logoDone || isLogo;
+            groupDone = groupDone || isGroup;
+            continue;
+        }
+        if (close == start)
+            continue; // an empty value does not match; a later occurrence may
+        (isLogo ? *logo : *group) = line.sliced(start, close - start);
+        (isLogo ? logoDone : groupDone) = true;
+    }
 }
+
+// An entry waiting for its address line; it becomes a record when the next
+// entry line starts or the text ends.
+struct PendingEntry
+{
+    QStringView duration, name, logo, groupTitle, link;
+};
+
+PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
+{
+    if (!pool)
+        return makePlaylistItem(e.duration.toString(), e.name.toString(), e.logo.toString(),
+                                e.groupTitle.toString(), e.link.toString());
+    const StringPool::ChannelTexts &texts = pool->channel(e.name, e.logo, e.link);
+    return makePlaylistItem(pool->intern(e.duration), texts.name, texts.logo, pool->intern(e.groupTitle),
+                            texts.link);
+}
+} // namespace
 
 std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error)
 {
-    static constexpr QLatin1StringView kLogo("tvg-logo=\"");
-    static constexpr QLatin1StringView kGroup("group-title=\"");
-    static constexpr QLatin1StringView kExtinf("#EXTINF");
+    static constexpr QStringView kExtinf = u"#EXTINF";
 
     PlaylistItems result;
+    result.reserve(text.size() / 180); // about one record per 200 characters
+    std::optional<PendingEntry> pending;
     const qsizetype n = text.size();
-    const QChar *data = text.data();
     qsizetype pos = 0;
     while (pos < n) {
         // A line ends at "\n", "\r\n" or a lone "\r"; the terminator belongs to no line.
-        qsizetype end = pos;
-        while (end < n && data[end] != u'\n' && data[end] != u'\r')
-            ++end;
-        const QStringView line(data + pos, end - pos);
-        pos = end;
-        if (pos < n) {
-            pos += (data[pos] == u'\r' && pos + 1 < n && data[pos + 1] == u'\n') ? 2 : 1;
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = n;
+        const qsizetype cr = QStringView(text.data() + pos, end - pos).indexOf(u'\r');
+        qsizetype next;
+        if (cr >= 0 && pos + cr + 1 < end) { // a lone "\r" inside: the line ends there
+            end = pos + cr;
+            next = end + 1;
+        } else {
+            next = end + 1;
+            if (cr >= 0)
+                end = pos + cr; // "\r\n" (or "\r" just before the end of the text)
         }
+        const QStringView line(text.data() + pos, end - pos);
+        pos = next;
 
         if (line.startsWith(kExtinf)) {
             if (line.size() < 8) {
@@ -51,19 +99,21 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
                     *error = QStringLiteral("entry line shorter than eight characters");
                 return std::nullopt;
             }
+            if (pending)
+                result.append(makeRecord(*pending, pool));
             const QStringView entry = line.sliced(8);
             const qsizetype space = entry.indexOf(u' ');
-            const QStringView duration = space < 0 ? entry : entry.first(space);
             const qsizetype comma = entry.indexOf(u',');
             const QStringView rest = comma < 0 ? entry : entry.sliced(comma + 1);
             const qsizetype lastComma = rest.lastIndexOf(u',');
-            const QStringView name = (lastComma < 0 ? rest : rest.sliced(lastComma + 1)).trimmed();
-            result.append(makePlaylistItem(keep(pool, duration), keep(pool, name),
-                                           keep(pool, m3uAttribute(line, kLogo)),
-                                           keep(pool, m3uAttribute(line, kGroup)), QString()));
-        } else if (!line.isEmpty() && line.front() != u'#' && !result.isEmpty()) {
-            result.last()->link = keep(pool, line);
+            pending = PendingEntry{space < 0 ? entry : entry.first(space),
+                                   (lastComma < 0 ? rest : rest.sliced(lastComma + 1)).trimmed(), {}, {}, {}};
+            findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
+        } else if (pending && !line.isEmpty() && line.front() != u'#') {
+            pending->link = line;
         }
     }
+    if (pending)
+        result.append(makeRecord(*pending, pool));
     return result;
 }

@@ -17,4 +17,4 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullp
 // The value of attribute="..." as the loader reads it: the first occurrence
 // followed by one or more characters other than a quotation mark and a
 // closing quotation mark; empty when there is none.
-QStringView m3uAttribute(QStringView line, QLatin1StringView attributeWithEqualsQuote);
+QStringView m3uAttribute(QStringView line, QStringView attributeWithEqualsQuote);
