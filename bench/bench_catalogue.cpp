@@ -54,12 +54,9 @@ int main(int argc, char *argv[])
             t.start();
             QString error;
             const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
-            static const bool noPool = qEnvironmentVariableIsSet("NOPOOL");
-            static const bool decodeOnly = qEnvironmentVariableIsSet("DECODEONLY");
-            if (decodeOnly) { ms.push_back(t.nsecsElapsed() / 1e6); continue; }
-            const auto items = parseM3u(*text, noPool ? nullptr : &pool, &error);
+            const auto items = parseM3u(*text, &pool, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
-            count = items ? items->size() : 0;
+            count = items->size();
         }
         const double m = median(ms);
         std::printf("%-20s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name, (long long)count,

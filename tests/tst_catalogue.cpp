@@ -138,6 +138,8 @@ private slots:
         main->search("NEW");
         QCOMPARE(main->categories(), (QStringList{"News", "news"}));
         QCOMPARE(main->allCategories().size(), 5);
+        main->search(QString::fromUtf8("ä")); // lower-casing beyond ASCII
+        QCOMPARE(main->categories(), QStringList{QString::fromUtf8("Ärzte")});
         main->filterChannelsByGroupTitle("News"); // clears the box
         QVERIFY(main->searchController()->text().isEmpty());
         QCOMPARE(main->channels().size(), 2);

@@ -84,8 +84,20 @@ void MainController::filterChannelsByGroupTitle(const QString &title)
     setShowChannels(true);
 }
 
-static bool matches(const QString &text, const QString &loweredQuery)
+static bool isAscii(QStringView s)
 {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// text lower-cased contains the lower-cased query. For ASCII text and query,
+// a case-insensitive search gives the same answer without a lower-cased copy.
+static bool matches(const QString &text, const QString &loweredQuery, bool queryIsAscii)
+{
+    if (queryIsAscii && isAscii(text))
+        return QStringView(text).contains(QStringView(loweredQuery), Qt::CaseInsensitive);
     return text.toLower().contains(loweredQuery);
 }
 
@@ -94,9 +106,10 @@ static PlaylistItems filterByName(const PlaylistItems &items, const QString &que
     if (query.isEmpty())
         return items;
     const QString q = query.toLower();
+    const bool ascii = isAscii(q);
     PlaylistItems out;
     for (const PlaylistItemPtr &item : items)
-        if (matches(item->name, q))
+        if (matches(item->name, q, ascii))
             out << item;
     return out;
 }
@@ -111,9 +124,10 @@ void MainController::search(const QString &query)
         m_categories = m_allCategories;
     } else {
         const QString q = query.toLower();
+        const bool ascii = isAscii(q);
         QStringList out;
         for (const QString &title : m_allCategories)
-            if (matches(title, q))
+            if (matches(title, q, ascii))
                 out << title;
         m_categories = out;
     }
