@@ -83,18 +83,17 @@ Dialog {
         }
     }
 
-    footer: Item {
-      implicitHeight: buttons.implicitHeight
-      Row {
-        id: buttons
-        anchors.centerIn: parent
+    footer: DialogButtonBox {
+        alignment: Qt.AlignHCenter
         spacing: 15
         padding: 15
+        background: null
         Button {
             objectName: "messageLinkButton"
             visible: (dialog.model.btnText || "") !== ""
             text: dialog.model.btnText || ""
             highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 const link = dialog.model.btnUrl || ""
                 if (link !== "")
@@ -105,8 +104,7 @@ Dialog {
             objectName: "messageCancel"
             text: "Cancel"
             highlighted: true
-            onClicked: dialog.close()
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-      }
     }
 }

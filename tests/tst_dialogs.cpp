@@ -1,0 +1,188 @@
+#include "app/controller_registry.h"
+#include "appwrite_standin.h"
+#include "controllers/main_controller.h"
+#include "loopback_server.h"
+#include "window_test_helpers.h"
+#include "window_test_main.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QSignalSpy>
+
+Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
+
+// The notice dialog, the About dialog and the error dialogs over them, in
+// the real window, with the backend stand-in on loopback.
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+    LoopbackServer server, backendServer;
+    std::unique_ptr<AppwriteStandIn> backend;
+    std::unique_ptr<RunningApp> app;
+    MainController *main = nullptr;
+    QStringList opened;
+    bool openerAccepts = true;
+
+    void showNotice(const nlohmann::ordered_json &fields)
+    {
+        nlohmann::ordered_json n = fields;
+        n["msg_type"] = "message";
+        n["count"] = 7;
+        backend->notices = {n};
+        main->showMessageClicked(); // as the notice button does
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server.setHandler([this](const HttpRequest &r) {
+            if (r.path == "/iptv/index.m3u")
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n");
+            if (r.path == "/picture.png") {
+                QImage image(300, 200, QImage::Format_RGB32);
+                image.fill(Qt::darkCyan);
+                QByteArray png;
+                QBuffer b(&png);
+                b.open(QIODevice::WriteOnly);
+                image.save(&b, "PNG");
+                return HttpResponse::text(png, "image/png");
+            }
+            return HttpResponse::notFound();
+        });
+        QVERIFY(server.start());
+        QVERIFY(backendServer.start());
+        backend = std::make_unique<AppwriteStandIn>(&backendServer);
+        backend->config = nlohmann::ordered_json{{"version", "1.0.0"}, {"dev_site_url", "https://maker.example/"},
+                                                 {"telegram_url", "https://t.me/maker"}};
+        backend->exportSettings();
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+        app = std::make_unique<RunningApp>();
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        main = ControllerRegistry::instance().find<MainController>();
+        main->setUrlOpener([this](const QUrl &u) { opened << u.toString(); return openerAccepts; });
+        // The home page's two notice lookups at start (nothing to show yet) end first.
+        QTRY_COMPARE_WITH_TIMEOUT(backendServer.requests().size(), 3, 10000);
+        QTest::qWait(300);
+    }
+    void cleanupTestCase() { app.reset(); }
+
+    void noticeLayouts_data()
+    {
+        QTest::addColumn<QString>("btnText");
+        QTest::addColumn<QString>("btnUrl");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("linkButton");
+        QTest::addColumn<QStringList>("opens");
+        QTest::newRow("title, text and Cancel only") << "" << "" << false << false << QStringList{};
+        QTest::newRow("label without link does nothing") << "Read" << "" << true << true << QStringList{};
+        QTest::newRow("link without label: no button") << "" << "https://x.example/" << false << false << QStringList{};
+        QTest::newRow("label and link") << "Read more" << "https://x.example/news" << true << true
+                                        << QStringList{"https://x.example/news"};
+    }
+    void noticeLayouts()
+    {
+        QFETCH(QString, btnText);
+        QFETCH(QString, btnUrl);
+        QFETCH(bool, picture);
+        QFETCH(bool, linkButton);
+        QFETCH(QStringList, opens);
+        opened.clear();
+        nlohmann::ordered_json fields = {{"title", "Hello"}, {"msg", "Some text"}};
+        if (!btnText.isEmpty()) fields["btn_text"] = btnText.toStdString();
+        if (!btnUrl.isEmpty()) fields["btn_url"] = btnUrl.toStdString();
+        if (picture) fields["img_url"] = (server.baseUrl() + "/picture.png").toStdString();
+        QSignalSpy requests(main, &MainController::dialogRequested);
+        showNotice(fields);
+        QTRY_VERIFY(app->findVisible("messageCancel"));
+        QCOMPARE(requests.size(), 1);
+        QTest::qWait(400);
+        QCOMPARE(bool(app->findVisible("messageLinkButton")), linkButton);
+        QCOMPARE(bool(app->findVisible("messagePicture")), picture);
+        if (picture)
+            QTRY_COMPARE(app->findVisible("messagePicture")->property("paintedWidth").toDouble(), 150.0);
+        QCOMPARE(app->findVisible("messageText")->width(), 600.0); // half the window
+        app->screenshot("notice-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        if (linkButton) {
+            RunningApp::click(app->findVisible("messageLinkButton"));
+            QTest::qWait(200);
+            QCOMPARE(opened, opens);
+            QVERIFY(app->findVisible("messageCancel")); // stays open
+        }
+        RunningApp::click(app->findVisible("messageCancel"));
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
+    }
+
+    void refusedLinkShowsTheErrorOverTheNotice()
+    {
+        openerAccepts = false;
+        showNotice({{"title", "T"}, {"msg", "M"}, {"btn_text", "Go"}, {"btn_url", "https://x.example/"}});
+        QTRY_VERIFY(app->findVisible("messageLinkButton"));
+        QTest::qWait(400);
+        RunningApp::click(app->findVisible("messageLinkButton"));
+        QTRY_VERIFY(app->findVisible("errorMessage"));
+        QCOMPARE(app->findVisible("errorMessage")->property("text").toString(), QString("Could not launch browser"));
+        QTest::qWait(300);
+        app->screenshot("notice-error");
+        RunningApp::click(app->findVisible("errorClose"));
+        QTRY_VERIFY(!app->findVisible("errorMessage"));
+        QVERIFY(app->findVisible("messageCancel"));
+        RunningApp::click(app->findVisible("messageCancel"));
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
+        openerAccepts = true;
+    }
+
+    void longTextScrollsWithTheButtonsInView()
+    {
+        QString text;
+        for (int i = 0; i < 120; ++i)
+            text += QStringLiteral("Line %1 of a long notice that goes on and on.\n").arg(i);
+        showNotice({{"title", "Long"}, {"msg", text.toStdString()}, {"btn_text", "Go"}, {"btn_url", "https://x/"}});
+        QTRY_VERIFY(app->findVisible("messageCancel"));
+        QTest::qWait(400);
+        QQuickItem *cancel = app->findVisible("messageCancel");
+        const QRectF inScene = cancel->mapRectToScene(cancel->boundingRect());
+        QVERIFY(inScene.bottom() <= app->window()->height());
+        QQuickItem *scroll = app->findVisible("messageScroll");
+        QVERIFY(scroll->property("contentHeight").toDouble() > scroll->height());
+        app->screenshot("notice-long");
+        RunningApp::click(cancel);
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
+    }
+
+    void aboutDialog()
+    {
+        opened.clear();
+        RunningApp::click(app->findVisible("aboutButton"));
+        QTRY_VERIFY(app->findVisible("aboutVersion"));
+        QCOMPARE(app->findVisible("aboutVersion")->property("text").toString(), QString("Version: 1.0.0"));
+        QTest::qWait(400);
+        app->screenshot("about");
+        RunningApp::click(app->findVisible("aboutWebsite"));
+        RunningApp::click(app->findVisible("aboutWebsite"));
+        RunningApp::click(app->findVisible("aboutTelegram"));
+        RunningApp::click(app->findVisible("aboutEmail"));
+        QTRY_COMPARE(opened, (QStringList{"https://maker.example/", "https://maker.example/", "https://t.me/maker",
+                                          "mailto:dev@kesmor.dev?subject=Telvanto"}));
+        QVERIFY(app->findVisible("aboutVersion")); // still open
+
+        openerAccepts = false;
+        RunningApp::click(app->findVisible("aboutEmail"));
+        QTRY_VERIFY(app->findVisible("errorMessage"));
+        QCOMPARE(app->findVisible("errorMessage")->property("text").toString(), QString("Could not send email"));
+        QTest::qWait(300);
+        app->screenshot("about-error");
+        RunningApp::click(app->findVisible("errorClose"));
+        QTRY_VERIFY(!app->findVisible("errorMessage"));
+        RunningApp::click(app->findVisible("aboutWebsite"));
+        QTRY_VERIFY(app->findVisible("errorMessage"));
+        QCOMPARE(app->findVisible("errorMessage")->property("text").toString(), QString("Could not launch browser"));
+        RunningApp::click(app->findVisible("errorClose"));
+        QTRY_VERIFY(!app->findVisible("errorMessage"));
+        QVERIFY(app->findVisible("aboutVersion"));
+        openerAccepts = true;
+        app->clickAt({5, 5}); // beside the dialog
+        QTRY_VERIFY(!app->findVisible("aboutVersion"));
+    }
+};
+
+TELVANTO_WINDOW_TEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
