@@ -6,6 +6,7 @@
 #include "window_test_main.h"
 
 #include <QQuickItem>
+#include <nlohmann/json.hpp>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -16,6 +17,7 @@ class TestAppWindow : public QObject
 {
     Q_OBJECT
     LoopbackServer server;
+    LoopbackServer feedback;
     bool failPlaylist = false;
     bool stallPlaylist = false;
 
@@ -205,6 +207,59 @@ private slots:
         QCOMPARE(m->selectedMode(), QString("All Channels"));
         QCOMPARE(m->channels().size(), 5);
         QTRY_VERIFY(app.findVisible("searchBox"));
+    }
+
+    void logosAreFetchedOnceAcrossRuns()
+    {
+        // splashThenHome showed the logos; this run finds them in the disk cache.
+        const int before = server.requestCount("/logo/1.png");
+        QCOMPARE(before, 1); // several runs so far, one fetch
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(server.requestCount("/logo/1.png"), before);
+    }
+
+    void feedbackIsPostedWithTheSecretInAHeader()
+    {
+        feedback.setHandler([](const HttpRequest &r) {
+            return r.body.contains("fail") ? HttpResponse::text("no", "text/plain", 500)
+                                           : HttpResponse::text("{}", "application/json", 201);
+        });
+        QVERIFY(feedback.start());
+        qputenv("TELVANTO_FEEDBACK_ENDPOINT", (feedback.baseUrl() + "/api/feedback").toUtf8());
+        qputenv("TELVANTO_FEEDBACK_SECRET", "s3cret_value_for_tests_0123456789");
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        RunningApp::click(app.findVisible("feedbackButton"));
+        QTRY_VERIFY(app.findVisible("feedbackMessage"));
+        QTest::qWait(300);
+        auto type = [&](const QString &text) {
+            for (QChar c : text)
+                QTest::keyClick(app.window(), c.toLatin1());
+        };
+        RunningApp::click(app.findVisible("feedbackMessage"));
+        type("please fail");
+        QTRY_COMPARE(app.findVisible("feedbackMessage")->property("text").toString(), QString("please fail"));
+        RunningApp::click(app.findVisible("feedbackSend"));
+        QTRY_VERIFY(app.findVisible("feedbackStatus") &&
+                    app.findVisible("feedbackStatus")->property("text").toString().contains("500"));
+        QCOMPARE(app.findVisible("feedbackMessage")->property("text").toString(), QString("please fail")); // kept
+        app.screenshot("feedback-error");
+        app.findVisible("feedbackMessage")->setProperty("text", "Great app");
+        RunningApp::click(app.findVisible("feedbackSend"));
+        QTRY_COMPARE(app.findVisible("feedbackStatus")->property("text").toString(), QString("Thank you for your feedback!"));
+        const HttpRequest &sent = feedback.requests().constLast();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.path, QByteArray("/api/feedback"));
+        QVERIFY(sent.query.isEmpty());
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer s3cret_value_for_tests_0123456789"));
+        const auto body = nlohmann::json::parse(sent.body.toStdString());
+        QCOMPARE(body.value("projectId", ""), std::string("telvanto-desktop"));
+        QCOMPARE(body.value("message", ""), std::string("Great app"));
+        QVERIFY(!sent.body.contains("s3cret"));
+        RunningApp::click(app.findVisible("feedbackCancel"));
+        QTRY_VERIFY(!app.findVisible("feedbackMessage"));
     }
 
     void darkTheme()

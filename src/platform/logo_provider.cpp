@@ -1,17 +1,25 @@
 #include "logo_provider.h"
 
-#include <QNetworkDiskCache>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQuickTextureFactory>
 
-LogoLoader::LogoLoader(const QString &cacheFolder, QObject *parent) : QObject(parent)
+LogoLoader::LogoLoader(const QString &cacheFolder, QObject *parent) : QObject(parent), m_folder(cacheFolder)
 {
-    auto *disk = new QNetworkDiskCache(&m_network);
-    disk->setCacheDirectory(cacheFolder);
-    disk->setMaximumCacheSize(200 * 1024 * 1024);
-    m_network.setCache(disk);
+    QDir().mkpath(cacheFolder);
     m_memory.setMaxCost(64 * 1024 * 1024);
+}
+
+// A loaded logo's bytes are kept in a file named after its address, whatever
+// caching headers its server sends: logo servers often send none.
+QString LogoLoader::diskPath(const QString &key) const
+{
+    return m_folder + u'/' +
+           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 void LogoLoader::load(const QUrl &url, std::function<void(const QImage &)> done)
@@ -25,16 +33,29 @@ void LogoLoader::load(const QUrl &url, std::function<void(const QImage &)> done)
         done(QImage());
         return;
     }
+    QFile stored(diskPath(key));
+    if (stored.open(QIODevice::ReadOnly)) {
+        QImage image;
+        if (image.loadFromData(stored.readAll())) {
+            m_memory.insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX)));
+            done(image);
+            return;
+        }
+    }
+    // One fetch per address, however many rows ask for it meanwhile.
+    auto waiting = m_inFlight.find(key);
+    if (waiting != m_inFlight.end()) {
+        waiting->append(std::move(done));
+        return;
+    }
+    m_inFlight.insert(key, {std::move(done)});
     QNetworkRequest request(url);
-    // A logo once stored is used again as it is, without asking the server.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);
     QNetworkReply *reply = m_network.get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
         reply->deleteLater();
-        if (!reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
-            ++m_fetches;
+        ++m_fetches;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = reply->readAll();
         QImage image;
@@ -42,12 +63,14 @@ void LogoLoader::load(const QUrl &url, std::function<void(const QImage &)> done)
             image.loadFromData(body);
         if (image.isNull()) {
             m_failed.insert(key);
-            if (auto *cache = m_network.cache())
-                cache->remove(reply->url());
         } else {
+            QSaveFile file(diskPath(key));
+            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
+                file.commit(); // a failure only means fetching it again next time
             m_memory.insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX)));
         }
-        done(image);
+        for (const auto &callback : m_inFlight.take(key))
+            callback(image);
     });
 }
 

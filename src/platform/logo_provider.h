@@ -20,9 +20,13 @@ public:
     int networkFetches() const { return m_fetches; }
 
 private:
+    QString diskPath(const QString &key) const;
+
+    QString m_folder;
     QNetworkAccessManager m_network;
     QCache<QString, QImage> m_memory;
     QSet<QString> m_failed;
+    QHash<QString, QList<std::function<void(const QImage &)>>> m_inFlight;
     int m_fetches = 0;
 };
 
