@@ -230,6 +230,9 @@ private slots:
             play(channel(QStringLiteral("Zap %1").arg(i), links[i % links.size()] + "?zap=" + QString::number(i)));
             QTest::qWait(i % 3 == 0 ? 0 : 30);
         }
+        // Reports of channels zapped past may still arrive (they concern the
+        // current channel, as they should); then the user picks one to watch.
+        QTest::qWait(2000);
         play(channel("Landing", url("/long.mp4")));
         QTRY_COMPARE_WITH_TIMEOUT(video->currentName(), QString("Landing"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 20000);

@@ -254,8 +254,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE: {
         // A stream that fails to open or dies ends its file with an error
         // without always logging one the rule above recognises.
+        // Only the file last asked for: a channel zapped past may report its
+        // failure after the next one was requested.
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->playlist_entry_id == m_requestedEntry)
             emit error(QString::fromUtf8(mpv_error_string(end->error)));
         break;
     }
@@ -345,6 +347,8 @@ QCoro::Task<> MediaPlayer::open(QString link)
         const QByteArray url = link.toUtf8();
         const char *args[] = {"loadfile", url.constData(), "append", nullptr};
         mpv_command(m_mpv, args);
+        m_requestedEntry = -1;
+        mpv_get_property(m_mpv, "playlist/0/id", MPV_FORMAT_INT64, &m_requestedEntry);
         m_playRequest = true;
         if (readFlag("pause"))
             command("cycle pause");

@@ -104,7 +104,8 @@ private:
     bool m_eventsEnded = false;
     bool m_playRequest = false;
     bool m_bufferingChange = false;
-    bool m_segmentsFailed = false; // segments of the current stream failed to load
+    bool m_segmentsFailed = false;
+    int64_t m_requestedEntry = -1; // libmpv's playlist entry of the last open // segments of the current stream failed to load
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
 
