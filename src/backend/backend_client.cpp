@@ -4,6 +4,8 @@
 #include "backend/backend_exception.h"
 #include "platform/package_info.h"
 
+#include "platform/content_type.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -121,16 +123,6 @@ QByteArray BackendClient::encodeQuery(const QList<QPair<QString, QVariant>> &par
     return pairs.join('&');
 }
 
-static QByteArray charsetOf(const QByteArray &contentType)
-{
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset="))
-            return p.mid(8).trimmed().replace('"', "");
-    }
-    return {};
-}
-
 QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString, QVariant>> params)
 {
     co_await waitForPreparation();
@@ -179,7 +171,7 @@ QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString,
 
     const QByteArray contentType = reply->rawHeader("content-type");
     QStringDecoder decoder(QStringConverter::Latin1);
-    const QByteArray charset = charsetOf(contentType);
+    const QByteArray charset = charsetParameter(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder named(charset.constData());
         if (named.isValid())

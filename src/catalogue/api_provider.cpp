@@ -1,6 +1,7 @@
 #include "api_provider.h"
 
 #include "catalogue/reply_deadlines.h"
+#include "platform/content_type.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,24 +10,10 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
-static QByteArray charsetOf(const QByteArray &contentType)
-{
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset=")) {
-            QByteArray name = p.mid(8).trimmed();
-            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
-                name = name.mid(1, name.size() - 2);
-            return name;
-        }
-    }
-    return {};
-}
-
 std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
                                           QString *error)
 {
-    const QByteArray charset = charsetOf(contentType);
+    const QByteArray charset = charsetParameter(contentType);
     QStringDecoder decoder(QStringConverter::Utf8);
     if (!charset.isEmpty()) {
         QStringDecoder named(charset.constData());

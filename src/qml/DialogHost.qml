@@ -22,11 +22,11 @@ Item {
 
     Connections {
         target: MainController
-        function onDialogRequested(spec) {
-            if (spec.kind === "error")
-                host.show(errorDialog, { message: spec.message, boxWidth: host.width / 3 })
-            else if (spec.kind === "message")
-                host.show(messageDialog, { model: spec, dismissible: spec.dismissible })
+        function onDialogRequested(request) {
+            if (request.kind === "error")
+                host.show(errorDialog, { message: request.message, boxWidth: host.width / 3 })
+            else if (request.kind === "message")
+                host.show(messageDialog, { model: request, dismissible: request.dismissible })
         }
     }
 }
