@@ -76,6 +76,8 @@ ApplicationWindow {
         modal: false
         focus: true
         closePolicy: Popup.NoAutoClose
+        enter: Transition {} // a page, not a pop-up: no zoom or fade
+        exit: Transition {}
         background: Rectangle { color: "black" }
         contentItem: Loader {
             active: fullscreenPage.visible
