@@ -2,23 +2,6 @@
 
 #include "string_pool.h"
 
-QStringView m3uAttribute(QStringView line, QStringView prefix)
-{
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = line.indexOf(prefix, from);
-        if (at < 0)
-            return {};
-        const qsizetype start = at + prefix.size();
-        const qsizetype close = line.indexOf(u'"', start);
-        if (close < 0)
-            return {}; // no closing quotation mark anywhere further on
-        if (close > start)
-            return line.sliced(start, close - start);
-        from = at + 1; // empty value: the expression looks for a later occurrence
-    }
-}
-
 namespace {
 // tvg-logo and group-title in one pass over the line's '=' signs, with the
 // same result as searching for each attribute on its own.

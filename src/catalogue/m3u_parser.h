@@ -13,8 +13,3 @@ using PlaylistItems = QList<PlaylistItemPtr>;
 // characters; nothing parsed before the fault is returned.
 std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr,
                                       QString *error = nullptr);
-
-// The value of attribute="..." as the loader reads it: the first occurrence
-// followed by one or more characters other than a quotation mark and a
-// closing quotation mark; empty when there is none.
-QStringView m3uAttribute(QStringView line, QStringView attributeWithEqualsQuote);

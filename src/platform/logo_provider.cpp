@@ -55,7 +55,6 @@ void LogoLoader::load(const QUrl &url, std::function<void(const QImage &)> done)
     QNetworkReply *reply = m_network.get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
         reply->deleteLater();
-        ++m_fetches;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = reply->readAll();
         QImage image;

@@ -17,7 +17,6 @@ public:
     explicit LogoLoader(const QString &cacheFolder, QObject *parent = nullptr);
     // GUI thread. Calls done(image) with a null image on failure.
     void load(const QUrl &url, std::function<void(const QImage &)> done);
-    int networkFetches() const { return m_fetches; }
 
 private:
     QString diskPath(const QString &key) const;
@@ -27,7 +26,6 @@ private:
     QCache<QString, QImage> m_memory;
     QSet<QString> m_failed;
     QHash<QString, QList<std::function<void(const QImage &)>>> m_inFlight;
-    int m_fetches = 0;
 };
 
 class LogoImageProvider : public QQuickAsyncImageProvider
