@@ -119,7 +119,6 @@ QCoro::Task<mpv_handle *> MediaPlayer::handle()
 void MediaPlayer::notifyGates()
 {
     m_gates.notifyAll();
-    emit gatesChanged();
 }
 
 void MediaPlayer::setAttaching(bool attaching)

@@ -76,7 +76,6 @@ signals:
     void displaySizeChanged();
     void subtitleChanged();
     void error(const QString &message);
-    void gatesChanged();
 
 private:
     void create();
