@@ -6,6 +6,7 @@
 #include "catalogue/api_provider.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
+#include "platform/allocator_tuning.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -32,11 +33,17 @@ static long residentKiB()
     return parts.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+static long heapInUseKiB()
+{
+    return long(mallinfo2().uordblks / 1024);
+}
+
 static const char *kFiles[] = {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u",
                                "index.region.m3u"};
 
 int main(int argc, char *argv[])
 {
+    releaseLargeBuffersPromptly(); // as the program does
     TestEnvironment env;
     QCoreApplication app(argc, argv);
     DebugLog::setSink([](const QString &) {});
@@ -78,6 +85,7 @@ int main(int argc, char *argv[])
     qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
 
     const long idle = residentKiB();
+    const long idleHeap = heapInUseKiB();
     auto *main = ControllerRegistry::instance().put(new MainController(nullptr));
     while (main->isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -119,8 +127,11 @@ int main(int argc, char *argv[])
     for (const char *mode : {"All Channels", "Categories", "Languages", "Countries", "Regions"})
         entries += main->cacheFor(mode).size();
     const long loaded = residentKiB();
+    const long loadedHeap = heapInUseKiB();
     std::printf("\n== memory: %lld entries in the five caches ==\nresident before %ld KiB, after %ld KiB: "
                 "%.0f bytes per entry (including the controller and its network stack)\n",
                 (long long)entries, idle, loaded, (loaded - idle) * 1024.0 / entries);
+    std::printf("heap in use before %ld KiB, after %ld KiB: %.0f bytes per entry\n", idleHeap, loadedHeap,
+                (loadedHeap - idleHeap) * 1024.0 / entries);
     return 0;
 }

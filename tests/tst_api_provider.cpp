@@ -98,7 +98,7 @@ private slots:
         QStringList got;
         if (r.items)
             for (const auto &i : *r.items)
-                got << i->name;
+                got << i->name();
         QCOMPARE(got, names);
     }
 

@@ -53,7 +53,7 @@ class TestAppWindow : public QObject
     {
         QStringList out;
         for (const auto &i : m->channels())
-            out << i->name;
+            out << i->name();
         return out;
     }
 
@@ -199,7 +199,7 @@ private slots:
         RunningApp::click(app.findVisible("removeFromFavorites"));
         QTRY_COMPARE(channelNames(m), QStringList{"CNN"});
         QCOMPARE(m->favorites().size(), 1);
-        QCOMPARE(m->favorites().first()->name, QString("CNN"));
+        QCOMPARE(m->favorites().first()->name(), QString("CNN"));
 
         // Back to browsing: "All Channels" with its whole list.
         RunningApp::click(app.findVisible("segment_Search"));

@@ -33,7 +33,7 @@ class TestCatalogue : public QObject
     {
         QStringList out;
         for (const auto &i : main->channels())
-            out << i->name;
+            out << i->name();
         return out;
     }
 
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(fresh->cacheFor("Countries").isEmpty());
         QCoro::waitFor(std::move(slow));
         QCoro::waitFor(std::move(quick));
-        QCOMPARE(fresh->channels().constLast()->link, QString("http://s/index.country.m3u/6"));
+        QCOMPARE(fresh->channels().constLast()->link(), QString("http://s/index.country.m3u/6"));
         QVERIFY(!fresh->cacheFor("Countries").isEmpty());
         delete fresh;
     }

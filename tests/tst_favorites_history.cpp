@@ -30,7 +30,7 @@ class TestFavoritesHistory : public QObject
     {
         QStringList out;
         for (const auto &i : items)
-            out << i->link;
+            out << i->link();
         return out;
     }
     static QString iniPath()
@@ -61,8 +61,8 @@ private slots:
         auto main = start();
         QCOMPARE(links(main->favorites()), (QStringList{"http://s/3", "http://s/1", "http://s/2"}));
         QCOMPARE(main->history().size(), 10);
-        QCOMPARE(main->history().first()->link, QString("http://s/12"));
-        QCOMPARE(main->history().last()->link, QString("http://s/3"));
+        QCOMPARE(main->history().first()->link(), QString("http://s/12"));
+        QCOMPARE(main->history().last()->link(), QString("http://s/3"));
         QCOMPARE(main->favorites().first()->toJsonText(), channel(3)->toJsonText());
     }
 

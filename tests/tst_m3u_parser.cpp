@@ -12,7 +12,7 @@ static Fields fieldsOf(const PlaylistItems &items)
 {
     Fields out;
     for (const auto &i : items)
-        out << QStringList{i->duration, i->name, i->logo, i->groupTitle, i->link};
+        out << QStringList{i->duration(), i->name(), i->logo(), i->groupTitle(), i->link()};
     return out;
 }
 
@@ -71,12 +71,25 @@ private slots:
         QVERIFY(!parseM3u(QStringLiteral("#EXTINF:-1,A\nu\n#EXTINF\n#EXTINF:-1,B\n")).has_value());
     }
 
-    void sharedTextsAreTheSame()
+    void recordsShareTheirChannelsTexts()
     {
+        // One pool across two playlists, as the loader keeps it for a run.
         StringPool pool;
-        const auto items = parseM3u(QStringLiteral("#EXTINF:-1 group-title=\"News\",A\nu\n#EXTINF:-1 group-title=\"News\",B\nv"), &pool);
-        QVERIFY(items && items->size() == 2);
-        QCOMPARE(items->at(0)->groupTitle.constData(), items->at(1)->groupTitle.constData());
+        const auto first = parseM3u(QStringLiteral("#EXTINF:-1 tvg-logo=\"l\" group-title=\"News\",A\nhttp://a\n"
+                                                   "#EXTINF:-1 group-title=\"News\",B\nhttp://b\n"), &pool);
+        const auto second = parseM3u(QStringLiteral("#EXTINF:-1 tvg-logo=\"l\" group-title=\"UK\",A\nhttp://a\n"
+                                                    "#EXTINF:-1 group-title=\"UK\",B renamed\nhttp://b\n"), &pool);
+        QVERIFY(first && first->size() == 2 && second && second->size() == 2);
+        const PlaylistItem &a1 = *first->at(0), &b1 = *first->at(1), &a2 = *second->at(0), &b2 = *second->at(1);
+        QVERIFY(&a1 != &a2); // every entry is a record of its own
+        QCOMPARE(a1.groupTitle().constData(), b1.groupTitle().constData());
+        QCOMPARE(a2.name().constData(), a1.name().constData());
+        QCOMPARE(a2.logo().constData(), a1.logo().constData());
+        QCOMPARE(a2.groupTitle(), QString("UK"));
+        // The same address under another name keeps that name.
+        QCOMPARE(b2.name(), QString("B renamed"));
+        QCOMPARE(b1.name(), QString("B"));
+        QCOMPARE(b2.link().constData(), b1.link().constData());
     }
 
     void corpusFiles_data()

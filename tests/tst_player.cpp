@@ -150,7 +150,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->displayWidth() == 320, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(pictureColours() > 50, 10000);
-        QCOMPARE(main->history().first()->name, QString("Long"));
+        QCOMPARE(main->history().first()->name(), QString("Long"));
         QCOMPARE(app->find<QQuickItem>("videoTitle")->property("text").toString(), QString("Long"));
         app->screenshot("playing");
     }
@@ -161,8 +161,8 @@ private slots:
         play(channel("Second", url("/long.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
         QCOMPARE(video->currentName(), QString("Second"));
-        QCOMPARE(main->history().at(0)->name, QString("Second"));
-        QCOMPARE(main->history().at(1)->name, QString("First"));
+        QCOMPARE(main->history().at(0)->name(), QString("Second"));
+        QCOMPARE(main->history().at(1)->name(), QString("First"));
         QTest::qWait(500);
         QVERIFY(!video->isUnavailable());
     }
@@ -249,13 +249,13 @@ private slots:
         QCoro::waitFor(video->selectVideo(b));
         QCoro::waitFor(video->selectVideo(channel("A again", url("/long.mp4?a"))));
         QCOMPARE(main->history().size(), 2);
-        QCOMPARE(main->history().at(0)->name, QString("A again"));
-        QCOMPARE(main->history().at(1)->name, QString("B"));
+        QCOMPARE(main->history().at(0)->name(), QString("A again"));
+        QCOMPARE(main->history().at(1)->name(), QString("B"));
         for (int i = 0; i < 12; ++i)
             QCoro::waitFor(video->selectVideo(channel(QString::number(i), url("/long.mp4?n=") + QString::number(i))));
         QCOMPARE(main->history().size(), 10);
-        QCOMPARE(main->history().first()->name, QString("11"));
-        QCOMPARE(main->history().last()->name, QString("2"));
+        QCOMPARE(main->history().first()->name(), QString("11"));
+        QCOMPARE(main->history().last()->name(), QString("2"));
         QTRY_COMPARE(app->findAll<QQuickItem>("historyTile").size(), 10);
     }
 

@@ -29,11 +29,11 @@ private slots:
         const PlaylistItemPtr item = makePlaylistItem(fields[0], fields[1], fields[2], fields[3], fields[4]);
         QCOMPARE(item->toJsonText(), stored);
         const PlaylistItemPtr back = PlaylistItem::fromJsonText(stored);
-        QCOMPARE(back->duration, fields[0]);
-        QCOMPARE(back->name, fields[1]);
-        QCOMPARE(back->logo, fields[2]);
-        QCOMPARE(back->groupTitle, fields[3]);
-        QCOMPARE(back->link, fields[4]);
+        QCOMPARE(back->duration(), fields[0]);
+        QCOMPARE(back->name(), fields[1]);
+        QCOMPARE(back->logo(), fields[2]);
+        QCOMPARE(back->groupTitle(), fields[3]);
+        QCOMPARE(back->link(), fields[4]);
         QVERIFY(back != item); // a new record: no value equality
     }
 

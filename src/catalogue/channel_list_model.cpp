@@ -11,10 +11,10 @@ QVariant ChannelListModel::data(const QModelIndex &index, int role) const
         return {};
     const PlaylistItem &item = *m_items[index.row()];
     switch (role) {
-    case NameRole: return item.name;
-    case LogoRole: return item.logo;
-    case GroupTitleRole: return item.groupTitle;
-    case LinkRole: return item.link;
+    case NameRole: return item.name();
+    case LogoRole: return item.logo();
+    case GroupTitleRole: return item.groupTitle();
+    case LinkRole: return item.link();
     }
     return {};
 }

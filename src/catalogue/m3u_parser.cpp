@@ -43,9 +43,8 @@ PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
     if (!pool)
         return makePlaylistItem(e.duration.toString(), e.name.toString(), e.logo.toString(),
                                 e.groupTitle.toString(), e.link.toString());
-    const StringPool::ChannelTexts &texts = pool->channel(e.name, e.logo, e.link);
-    return makePlaylistItem(pool->intern(e.duration), texts.name, texts.logo, pool->intern(e.groupTitle),
-                            texts.link);
+    return PlaylistItemPtr(new PlaylistItem(pool->entry(e.duration, e.groupTitle),
+                                            pool->channel(e.name, e.logo, e.link)));
 }
 } // namespace
 

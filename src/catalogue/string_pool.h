@@ -1,89 +1,93 @@
 #pragma once
+#include "models/playlist_item.h"
+
 #include <QHashFunctions>
-#include <QString>
 #include <QStringView>
 #include <vector>
 
-// Hands out shared copies of the texts the playlists repeat. The five
-// playlists list the same channels many times over (a channel stands once
-// per group it belongs to), so one channel's name, logo and address are
-// kept once for all its records; durations and group titles, of which there
-// are few, are kept once each. Open addressing: parsing asks for every
+// Hands out shared texts for the records of every playlist of a run. The
+// five playlists list the same channels many times over (a channel stands
+// once per group it belongs to), so one channel's name, logo and address are
+// kept once for all its records, and each pair of duration and group title,
+// of which there are few, once. Open addressing: parsing asks for every
 // record, so a lookup must cost little more than hashing its key.
 class StringPool
 {
 public:
-    struct ChannelTexts
+    EntryTextsPtr entry(QStringView duration, QStringView groupTitle)
     {
-        QString name, logo, link;
-    };
+        const size_t hash = qHashMulti(0, duration, groupTitle);
+        return m_entries.find(
+            hash,
+            [&](const EntryTexts &e) { return QStringView(e.duration) == duration && QStringView(e.groupTitle) == groupTitle; },
+            [&] { return new EntryTexts(share(duration), share(groupTitle)); });
+    }
 
-    // A short, often repeated text (a duration, a group title).
-    QString intern(QStringView text) { return text.isEmpty() ? QString() : find(m_short, text, {}, {}).link; }
-
-    // One channel's texts, looked up by its address.
-    const ChannelTexts &channel(QStringView name, QStringView logo, QStringView link)
+    // Looked up by the address; the same address under another name or logo
+    // gets texts of its own that share only the address.
+    ChannelTextsPtr channel(QStringView name, QStringView logo, QStringView link)
     {
-        return find(m_channels, link, name, logo);
+        ChannelTextsPtr known = m_channels.find(
+            qHash(link, 0), [&](const ChannelTexts &c) { return QStringView(c.link) == link; },
+            [&] { return new ChannelTexts(share(name), share(logo), share(link)); });
+        if (QStringView(known->name) == name && QStringView(known->logo) == logo)
+            return known;
+        return ChannelTextsPtr(new ChannelTexts(share(name), share(logo), known->link));
     }
 
 private:
-    struct Slot
-    {
-        size_t hash = 0;
-        bool used = false;
-        ChannelTexts texts;
-    };
-    struct Table
-    {
-        std::vector<Slot> entries;
-        size_t count = 0;
-    };
-
     static QString share(QStringView text) { return text.isEmpty() ? QString() : text.toString(); }
 
-    const ChannelTexts &find(Table &table, QStringView key, QStringView name, QStringView logo)
+    template<typename T>
+    class Table
     {
-        if ((table.count + 1) * 2 > table.entries.size())
-            grow(table);
-        const size_t hash = qHash(key, 0);
-        const size_t mask = table.entries.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot &slot = table.entries[i];
-            if (!slot.used) {
-                slot.used = true;
-                slot.hash = hash;
-                slot.texts = {share(name), share(logo), share(key)};
-                ++table.count;
-                return slot.texts;
-            }
-            if (slot.hash == hash && QStringView(slot.texts.link) == key) {
-                // The same address under another name or logo is another record's texts.
-                if (QStringView(slot.texts.name) == name && QStringView(slot.texts.logo) == logo)
-                    return slot.texts;
-                m_spare = {share(name), share(logo), slot.texts.link};
-                return m_spare;
+    public:
+        template<typename Matches, typename Make>
+        QExplicitlySharedDataPointer<T> find(size_t hash, Matches matches, Make make)
+        {
+            if ((m_count + 1) * 2 > m_slots.size())
+                grow();
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                Slot &slot = m_slots[i];
+                if (!slot.value) {
+                    slot.hash = hash;
+                    slot.value = QExplicitlySharedDataPointer<T>(make());
+                    ++m_count;
+                    return slot.value;
+                }
+                if (slot.hash == hash && matches(*slot.value))
+                    return slot.value;
             }
         }
-    }
 
-    static void grow(Table &table)
-    {
-        std::vector<Slot> old;
-        old.swap(table.entries);
-        table.entries.resize(old.empty() ? 1024 : old.size() * 2);
-        const size_t mask = table.entries.size() - 1;
-        for (Slot &slot : old) {
-            if (!slot.used)
-                continue;
-            size_t i = slot.hash & mask;
-            while (table.entries[i].used)
-                i = (i + 1) & mask;
-            table.entries[i] = std::move(slot);
+    private:
+        struct Slot
+        {
+            size_t hash = 0;
+            QExplicitlySharedDataPointer<T> value;
+        };
+
+        void grow()
+        {
+            std::vector<Slot> old;
+            old.swap(m_slots);
+            m_slots.resize(old.empty() ? 256 : old.size() * 2);
+            const size_t mask = m_slots.size() - 1;
+            for (Slot &slot : old) {
+                if (!slot.value)
+                    continue;
+                size_t i = slot.hash & mask;
+                while (m_slots[i].value)
+                    i = (i + 1) & mask;
+                m_slots[i] = std::move(slot);
+            }
         }
-    }
 
-    Table m_short;
-    Table m_channels;
-    ChannelTexts m_spare;
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
+    Table<EntryTexts> m_entries;
+    Table<ChannelTexts> m_channels;
 };

@@ -61,9 +61,9 @@ void MainController::getCategories()
     QSet<QString> seen;
     QStringList titles;
     for (const PlaylistItemPtr &item : channels()) {
-        if (!seen.contains(item->groupTitle)) {
-            seen.insert(item->groupTitle);
-            titles << item->groupTitle;
+        if (!seen.contains(item->groupTitle())) {
+            seen.insert(item->groupTitle());
+            titles << item->groupTitle();
         }
     }
     // QString's operator< compares UTF-16 code units: "News" < "music", "" first.
@@ -77,7 +77,7 @@ void MainController::filterChannelsByGroupTitle(const QString &title)
     m_searchController.clear();
     PlaylistItems narrowed;
     for (const PlaylistItemPtr &item : channels())
-        if (item->groupTitle == title)
+        if (item->groupTitle() == title)
             narrowed << item;
     m_channels.setItems(narrowed);
     m_currentChannels = channels();
@@ -109,7 +109,7 @@ static PlaylistItems filterByName(const PlaylistItems &items, const QString &que
     const bool ascii = isAscii(q);
     PlaylistItems out;
     for (const PlaylistItemPtr &item : items)
-        if (matches(item->name, q, ascii))
+        if (matches(item->name(), q, ascii))
             out << item;
     return out;
 }

@@ -47,6 +47,6 @@ void MainController::removeFromFavorites(const PlaylistItemPtr &item)
     if (!m_isBrowseMode)
         m_channels.removeItem(item.data());
     auto *player = ControllerRegistry::instance().find<VideoPlayerController>();
-    if (player && player->currentItem() && player->currentItem()->link == item->link)
+    if (player && player->currentItem() && player->currentItem()->link() == item->link())
         player->setIsFavorite(false);
 }

@@ -68,7 +68,7 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
         co_return;
     setIsUnavailable(false);
     PlaylistItems &history = m_mainController->history();
-    history.removeIf([&](const PlaylistItemPtr &e) { return e->link == item->link; });
+    history.removeIf([&](const PlaylistItemPtr &e) { return e->link() == item->link(); });
     history.prepend(item);
     if (history.size() > 10)
         history.removeLast();
@@ -76,14 +76,14 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     update(QString::fromUtf8("carousel"));
     emit historyChanged();
     m_currentItem = item;
-    if (m_currentName != item->name) {
-        m_currentName = item->name;
+    if (m_currentName != item->name()) {
+        m_currentName = item->name();
         emit currentNameChanged();
     }
     const auto &favorites = m_mainController->favorites();
     setIsFavorite(std::any_of(favorites.begin(), favorites.end(),
-                              [&](const PlaylistItemPtr &f) { return f->link == item->link; }));
-    m_player->open(item->link);
+                              [&](const PlaylistItemPtr &f) { return f->link() == item->link(); }));
+    m_player->open(item->link());
 }
 
 void VideoPlayerController::selectHistoryAt(int index)
@@ -100,11 +100,11 @@ void VideoPlayerController::toggleFavorite()
     if (!m_currentItem || !m_mainController)
         return;
     PlaylistItems &favorites = m_mainController->favorites();
-    const QString link = m_currentItem->link;
+    const QString link = m_currentItem->link();
     const bool known = std::any_of(favorites.begin(), favorites.end(),
-                                   [&](const PlaylistItemPtr &f) { return f->link == link; });
+                                   [&](const PlaylistItemPtr &f) { return f->link() == link; });
     if (known) {
-        favorites.removeIf([&](const PlaylistItemPtr &f) { return f->link == link; });
+        favorites.removeIf([&](const PlaylistItemPtr &f) { return f->link() == link; });
         setIsFavorite(false);
     } else {
         favorites.append(m_currentItem);
@@ -120,7 +120,7 @@ QStringList VideoPlayerController::historyLogos() const
     QStringList logos;
     if (m_mainController)
         for (const PlaylistItemPtr &item : m_mainController->history())
-            logos << item->logo;
+            logos << item->logo();
     return logos;
 }
 

@@ -1,26 +1,21 @@
 #include "playlist_item.h"
 
-PlaylistItem::PlaylistItem(QString d, QString n, QString l, QString g, QString k)
-    : duration(std::move(d)), name(std::move(n)), logo(std::move(l)), groupTitle(std::move(g)),
-      link(std::move(k))
-{
-}
-
 PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle,
                                  QString link)
 {
-    return PlaylistItemPtr(new PlaylistItem(std::move(duration), std::move(name), std::move(logo),
-                                            std::move(groupTitle), std::move(link)));
+    return PlaylistItemPtr(new PlaylistItem(EntryTextsPtr(new EntryTexts(std::move(duration), std::move(groupTitle))),
+                                            ChannelTextsPtr(new ChannelTexts(std::move(name), std::move(logo),
+                                                                             std::move(link)))));
 }
 
 nlohmann::ordered_json PlaylistItem::toJson() const
 {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    o["duration"] = duration.toStdString();
-    o["name"] = name.toStdString();
-    o["logo"] = logo.toStdString();
-    o["groupTitle"] = groupTitle.toStdString();
-    o["link"] = link.toStdString();
+    o["duration"] = duration().toStdString();
+    o["name"] = name().toStdString();
+    o["logo"] = logo().toStdString();
+    o["groupTitle"] = groupTitle().toStdString();
+    o["link"] = link().toStdString();
     return o;
 }
 
