@@ -22,3 +22,4 @@ TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
 media=$(cd "$build/demo-media" && pwd)
 xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_zap" 2>/dev/null | grep '^=='
+TELVANTO_CORPUS="$corpus" "${xvfb[@]}" "$build/bench/bench_scroll" 2>/dev/null | grep '^=='

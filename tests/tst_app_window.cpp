@@ -20,6 +20,7 @@ class TestAppWindow : public QObject
     LoopbackServer feedback;
     bool failPlaylist = false;
     bool stallPlaylist = false;
+    bool manyRows = false; // 14,000 channels, each with a logo of its own
 
     static QByteArray playlist(const QString &base, const QByteArray &tag)
     {
@@ -34,6 +35,24 @@ class TestAppWindow : public QObject
                    QByteArray::number(n) + "\n";
         }
         return out;
+    }
+
+    static QByteArray longPlaylist(const QString &base)
+    {
+        QByteArray out = "#EXTM3U\n";
+        for (int n = 0; n < 14000; ++n)
+            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/many/" + QByteArray::number(n) + ".png\" group-title=\"G\",Channel " +
+                   QByteArray::number(n) + "\n" + base.toUtf8() + "/stream/" + QByteArray::number(n) + "\n";
+        return out;
+    }
+
+    int logoFetches(int below = INT_MAX) const
+    {
+        int n = 0;
+        for (const HttpRequest &r : server.requests())
+            if (r.path.startsWith("/many/") && r.path.mid(6).split('.').first().toInt() < below)
+                ++n;
+        return n;
     }
 
     static QByteArray png(QColor color)
@@ -74,9 +93,15 @@ private slots:
             if (r.path.startsWith("/iptv/")) {
                 if (failPlaylist)
                     return HttpResponse::text("gone", "text/plain", 404);
-                HttpResponse ok = HttpResponse::text(playlist(server.baseUrl(), r.path.mid(6)), "audio/x-mpegurl");
+                HttpResponse ok = HttpResponse::text(manyRows ? longPlaylist(server.baseUrl()) : playlist(server.baseUrl(), r.path.mid(6)),
+                                                     "audio/x-mpegurl");
                 ok.headDelayMs = stallPlaylist ? 1500 : 0;
                 return ok;
+            }
+            if (r.path.startsWith("/many/")) {
+                HttpResponse logo = HttpResponse::text(png(QColor::fromHsv(r.path.size() * 40 % 360, 200, 230)), "image/png");
+                logo.headDelayMs = r.path.mid(6).split('.').first().toInt() < 100 ? 1500 : 0; // the first rows' are slow
+                return logo;
             }
             if (r.path == "/logo/2.png")
                 return HttpResponse::notFound(); // this one shows the live-TV icon
@@ -218,6 +243,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
         QTest::qWait(1500);
         QCOMPARE(server.requestCount("/logo/1.png"), before);
+    }
+
+    void onlyRowsInViewFetchLogos()
+    {
+        manyRows = true;
+        auto restore = qScopeGuard([this] { manyRows = false; });
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+        QQuickItem *view = app.findVisible("channelsView");
+        QCOMPARE(view->property("count").toInt(), 14000);
+        // The first rows ask for their logos, which the server holds back:
+        // the connections to it are all busy, and the other rows wait.
+        QTRY_VERIFY(logoFetches() > 0);
+        QTest::qWait(300);
+        const int firstRows = logoFetches();
+        QMetaObject::invokeMethod(view, "positionViewAtEnd");
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/many/13999.png"), 1, 10000);
+        // The rows scrolled away gave up their logos: the waiting fetches are
+        // never sent, even once the slow answers have freed the connections.
+        QTest::qWait(2000);
+        QCOMPARE(logoFetches(100), firstRows);
+        QTRY_VERIFY([&] {
+            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
+                if (image->isVisible() && image->property("source").toString().contains("13999.png"))
+                    return image->property("status").toInt() == 1; // Image.Ready
+            return false;
+        }());
+        QVERIFY2(logoFetches() < 60, qPrintable(QString::number(logoFetches())));
+        app.screenshot("long-list-end");
     }
 
     void feedbackIsPostedWithTheSecretInAHeader()

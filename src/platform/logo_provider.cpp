@@ -1,17 +1,45 @@
 #include "logo_provider.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QImageReader>
 #include <QNetworkReply>
-#include <QPointer>
+#include <QSaveFile>
 #include <QQuickTextureFactory>
+
+void LogoWait::deliver(const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_response)
+        return;
+    LogoResponse *response = m_response;
+    response->m_bytes = bytes;
+    // Emitted from the reader thread's own loop: by then the engine has
+    // connected to the signal, even when the answer came from a cache at once.
+    QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+    m_response = nullptr;
+}
+
+bool LogoWait::close()
+{
+    QMutexLocker lock(&m_mutex);
+    const bool wasOpen = m_response != nullptr;
+    m_response = nullptr;
+    return wasOpen;
+}
+
+bool LogoWait::isOpen()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_response != nullptr;
+}
 
 LogoLoader::LogoLoader(const QString &cacheFolder, QObject *parent) : QObject(parent), m_folder(cacheFolder)
 {
     QDir().mkpath(cacheFolder);
-    m_memory.setMaxCost(64 * 1024 * 1024);
+    m_memory.setMaxCost(32 * 1024 * 1024); // encoded bytes: thousands of logos
 }
 
 // A loaded logo's bytes are kept in a file named after its address, whatever
@@ -22,95 +50,154 @@ QString LogoLoader::diskPath(const QString &key) const
            QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-void LogoLoader::load(const QUrl &url, std::function<void(const QImage &)> done)
+void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
 {
+    if (!wait->isOpen())
+        return; // the row went by before its turn came
     const QString key = url.toString();
-    if (QImage *hit = m_memory.object(key)) {
-        done(*hit);
+    if (const QByteArray *hit = m_memory.object(key)) {
+        wait->deliver(*hit);
         return;
     }
     if (m_failed.contains(key) || !url.isValid() || url.scheme().isEmpty()) {
-        done(QImage());
+        wait->deliver({});
         return;
     }
     QFile stored(diskPath(key));
     if (stored.open(QIODevice::ReadOnly)) {
-        QImage image;
-        if (image.loadFromData(stored.readAll())) {
-            m_memory.insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX)));
-            done(image);
+        const QByteArray bytes = stored.readAll();
+        if (!bytes.isEmpty()) {
+            m_memory.insert(key, new QByteArray(bytes), int(bytes.size()));
+            wait->deliver(bytes);
             return;
         }
     }
     // One fetch per address, however many rows ask for it meanwhile.
-    auto waiting = m_inFlight.find(key);
-    if (waiting != m_inFlight.end()) {
-        waiting->append(std::move(done));
+    auto fetch = m_inFlight.find(key);
+    if (fetch != m_inFlight.end()) {
+        fetch->waits.append(wait);
         return;
     }
-    m_inFlight.insert(key, {std::move(done)});
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);
     QNetworkReply *reply = m_network.get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        QImage image;
-        if (status == 200 && !body.isEmpty())
-            image.loadFromData(body);
-        if (image.isNull()) {
-            m_failed.insert(key);
-        } else {
-            QSaveFile file(diskPath(key));
-            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-                file.commit(); // a failure only means fetching it again next time
-            m_memory.insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX)));
-        }
-        for (const auto &callback : m_inFlight.take(key))
-            callback(image);
+    m_inFlight.insert(key, Fetch{reply, {wait}});
+    connect(reply, &QNetworkReply::requestSent, this, [this, reply, key] {
+        if (auto fetch = m_inFlight.find(key); fetch != m_inFlight.end() && fetch->reply == reply)
+            fetch->sent = true;
     });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
 }
 
-namespace {
-class LogoResponse : public QQuickImageResponse
+void LogoLoader::finished(QNetworkReply *reply, const QString &key)
 {
-public:
-    void finish(const QImage &image, const QSize &requested)
-    {
-        if (image.isNull()) {
-            m_error = QStringLiteral("logo could not be loaded");
-        } else {
-            m_image = requested.isValid() && !requested.isEmpty()
-                          ? image.scaled(requested.boundedTo(image.size()), Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation)
-                          : image;
-        }
-        emit finished();
+    reply->deleteLater();
+    auto fetch = m_inFlight.find(key);
+    if (fetch == m_inFlight.end() || fetch->reply != reply)
+        return; // aborted: nobody waits, and it is no failure of the logo
+    const QList<LogoWaitPtr> waits = m_inFlight.take(key).waits;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QByteArray body = reply->readAll();
+    // The header is checked here; the full decoding happens in the reader
+    // thread, which reports back through forget() when it fails.
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    if (status != 200 || body.isEmpty() || !QImageReader(&buffer).canRead()) {
+        m_failed.insert(key);
+        body.clear();
+    } else {
+        QSaveFile file(diskPath(key));
+        if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
+            file.commit(); // a failure only means fetching it again next time
+        m_memory.insert(key, new QByteArray(body), int(body.size()));
     }
-    QQuickTextureFactory *textureFactory() const override
-    {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override { return m_error; }
+    for (const LogoWaitPtr &wait : waits)
+        wait->deliver(body);
+}
 
-private:
-    QImage m_image;
-    QString m_error;
-};
-} // namespace
+// A fetch still waiting for a connection is dropped; one already sent ends
+// and fills the caches, as the row may come back into view. Aborting a sent
+// request would also hand its connection to the next waiting fetch, quite
+// possibly one of the rows scrolled away at the same moment.
+void LogoLoader::cancel(const QUrl &url, const LogoWaitPtr &wait)
+{
+    auto fetch = m_inFlight.find(url.toString());
+    if (fetch == m_inFlight.end())
+        return;
+    fetch->waits.removeOne(wait);
+    if (fetch->waits.isEmpty() && !fetch->sent) {
+        QNetworkReply *reply = fetch->reply;
+        m_inFlight.erase(fetch);
+        reply->abort();
+    }
+}
+
+void LogoLoader::forget(const QUrl &url)
+{
+    const QString key = url.toString();
+    m_memory.remove(key);
+    QFile::remove(diskPath(key));
+    m_failed.insert(key);
+}
+
+LogoResponse::LogoResponse(LogoLoader *loader, const QUrl &url, const QSize &requestedSize)
+    : m_loader(loader), m_url(url), m_requestedSize(requestedSize), m_wait(std::make_shared<LogoWait>(this))
+{
+}
+
+LogoResponse::~LogoResponse()
+{
+    m_wait->close(); // the loader may still hold the wait
+}
+
+void LogoResponse::cancel()
+{
+    if (!m_wait->close())
+        return; // already answered
+    QMetaObject::invokeMethod(m_loader, [loader = m_loader, url = m_url, wait = m_wait] { loader->cancel(url, wait); },
+                              Qt::QueuedConnection);
+    // The engine still waits for finished() to let go of the response.
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+}
+
+void LogoResponse::decodeOnce() const
+{
+    if (m_decoded)
+        return;
+    m_decoded = true;
+    if (m_bytes.isEmpty())
+        return;
+    QImage image = QImage::fromData(m_bytes);
+    if (image.isNull()) {
+        QMetaObject::invokeMethod(m_loader, [loader = m_loader, url = m_url] { loader->forget(url); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    // Scaled down to the row's size, never enlarged.
+    const QSize &want = m_requestedSize;
+    m_image = want.isValid() && !want.isEmpty() && (image.width() > want.width() || image.height() > want.height())
+                  ? image.scaled(want.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                  : std::move(image);
+}
+
+QString LogoResponse::errorString() const
+{
+    decodeOnce();
+    return m_image.isNull() ? QStringLiteral("logo could not be loaded") : QString();
+}
+
+QQuickTextureFactory *LogoResponse::textureFactory() const
+{
+    decodeOnce();
+    return QQuickTextureFactory::textureFactoryForImage(m_image);
+}
 
 QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    auto *response = new LogoResponse;
-    QPointer<LogoResponse> guard(response);
     const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
-    QMetaObject::invokeMethod(m_loader, [loader = m_loader, url, guard, requestedSize] {
-        loader->load(url, [guard, requestedSize](const QImage &image) {
-            if (guard)
-                guard->finish(image, requestedSize);
-        });
-    }, Qt::QueuedConnection);
+    auto *response = new LogoResponse(m_loader, url, requestedSize);
+    QMetaObject::invokeMethod(m_loader, [loader = m_loader, url, wait = response->wait()] { loader->load(url, wait); },
+                              Qt::QueuedConnection);
     return response;
 }

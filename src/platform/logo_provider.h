@@ -1,31 +1,69 @@
 #pragma once
+#include <QByteArray>
 #include <QCache>
-#include <QImage>
+#include <QHash>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
 #include <QSet>
+#include <QUrl>
+#include <memory>
+
+class LogoResponse;
+
+// One row's wait for a logo. Qt's image reader thread starts it, the loader
+// answers it on the GUI thread, and a row scrolled away cancels it from the
+// reader thread; whichever comes first wins.
+class LogoWait
+{
+public:
+    explicit LogoWait(LogoResponse *response) : m_response(response) {}
+    // GUI thread. Hands over the logo's bytes (empty: there is none).
+    void deliver(const QByteArray &bytes);
+    // Reader thread. True if the wait was still open.
+    bool close();
+    bool isOpen();
+
+private:
+    QMutex m_mutex;
+    LogoResponse *m_response;
+};
+using LogoWaitPtr = std::shared_ptr<LogoWait>;
 
 // Channel logos for "image://logo/<percent-encoded address>". Only a 200
 // answer with a non-empty body that decodes as an image counts as loaded.
 // Loaded logos are kept in memory and in a disk cache under the user's cache
 // folder, so a logo shown again is not fetched again, in this run or the next.
+// The loader only moves bytes; decoding and scaling happen in Qt's image
+// reader thread, so a list full of large logos scrolls without stalls.
 class LogoLoader : public QObject
 {
     Q_OBJECT
 public:
     explicit LogoLoader(const QString &cacheFolder, QObject *parent = nullptr);
-    // GUI thread. Calls done(image) with a null image on failure.
-    void load(const QUrl &url, std::function<void(const QImage &)> done);
+    // GUI thread: answers the wait at once from the caches, or when the fetch ends.
+    void load(const QUrl &url, const LogoWaitPtr &wait);
+    // GUI thread: a row no longer wants the logo.
+    void cancel(const QUrl &url, const LogoWaitPtr &wait);
+    // GUI thread: bytes that passed the checks but did not decode.
+    void forget(const QUrl &url);
 
 private:
+    struct Fetch
+    {
+        class QNetworkReply *reply = nullptr;
+        QList<LogoWaitPtr> waits;
+        bool sent = false;
+    };
     QString diskPath(const QString &key) const;
+    void finished(QNetworkReply *reply, const QString &key);
 
     QString m_folder;
     QNetworkAccessManager m_network;
-    QCache<QString, QImage> m_memory;
+    QCache<QString, QByteArray> m_memory;
     QSet<QString> m_failed;
-    QHash<QString, QList<std::function<void(const QImage &)>>> m_inFlight;
+    QHash<QString, Fetch> m_inFlight;
 };
 
 class LogoImageProvider : public QQuickAsyncImageProvider
@@ -36,4 +74,29 @@ public:
 
 private:
     LogoLoader *m_loader;
+};
+
+// Lives in Qt's image reader thread, which also reads its result.
+class LogoResponse : public QQuickImageResponse
+{
+public:
+    LogoResponse(LogoLoader *loader, const QUrl &url, const QSize &requestedSize);
+    ~LogoResponse() override;
+    const LogoWaitPtr &wait() const { return m_wait; }
+
+    QQuickTextureFactory *textureFactory() const override;
+    QString errorString() const override;
+    void cancel() override;
+
+private:
+    friend class LogoWait;
+    void decodeOnce() const;
+
+    LogoLoader *m_loader;
+    const QUrl m_url;
+    const QSize m_requestedSize;
+    LogoWaitPtr m_wait;
+    QByteArray m_bytes; // written before finished() is emitted, read after
+    mutable bool m_decoded = false;
+    mutable QImage m_image;
 };

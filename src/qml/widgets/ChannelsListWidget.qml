@@ -42,6 +42,11 @@ Item {
                 required property string logo
                 required property string groupTitle
                 readonly property bool favouritesList: !MainController.isBrowseMode
+                // A row waiting in the reuse pool gives up its logo: the
+                // fetch is dropped rather than finished for nobody.
+                property bool pooled: false
+                ListView.onPooled: pooled = true
+                ListView.onReused: pooled = false
                 width: ListView.view.width
                 height: 58
                 padding: 0
@@ -57,7 +62,7 @@ Item {
                         LogoImage {
                             anchors.fill: parent
                             anchors.margins: 3
-                            address: row.logo
+                            address: row.pooled ? "" : row.logo
                         }
                     }
                     Column {

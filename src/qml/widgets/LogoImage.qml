@@ -11,9 +11,11 @@ Item {
 
     Image {
         id: image
+        objectName: "logoImage"
         anchors.fill: parent
         visible: status === Image.Ready
-        source: logo.address !== "" ? "image://logo/" + encodeURIComponent(logo.address) : ""
+        // Asked for once the size is known, so the first request is the one that counts.
+        source: logo.address !== "" && logo.width > 0 ? "image://logo/" + encodeURIComponent(logo.address) : ""
         sourceSize: Qt.size(Math.ceil(logo.width * Screen.devicePixelRatio), Math.ceil(logo.height * Screen.devicePixelRatio))
         fillMode: implicitWidth > width || implicitHeight > height ? Image.PreserveAspectFit : Image.Pad
         asynchronous: true
