@@ -6,7 +6,6 @@
 #include "catalogue/api_provider.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
-#include "platform/allocator_tuning.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -43,7 +42,6 @@ static const char *kFiles[] = {"index.m3u", "index.category.m3u", "index.languag
 
 int main(int argc, char *argv[])
 {
-    releaseLargeBuffersPromptly(); // as the program does
     TestEnvironment env;
     QCoreApplication app(argc, argv);
     DebugLog::setSink([](const QString &) {});
@@ -107,9 +105,13 @@ int main(int argc, char *argv[])
     std::printf("median %.3f ms, worst %.3f ms per keystroke\n", median(keystrokes),
                 *std::max_element(keystrokes.begin(), keystrokes.end()));
 
+    std::printf("\n== first choice of each grouped mode: download over loopback, decode, parse, group titles ==\n");
     for (const char *mode : {"Categories", "Languages", "Countries", "Regions"}) {
+        QElapsedTimer t;
+        t.start();
         main->setSelectedMode(mode);
         QCoro::waitFor(main->getListAsync());
+        std::printf("%-12s %6lld entries  %7.1f ms\n", mode, (long long)main->channels().size(), t.nsecsElapsed() / 1e6);
     }
     std::vector<double> cats;
     for (int run = 0; run < 9; ++run) {

@@ -1,6 +1,5 @@
 #include "app/app_launcher.h"
 #include "app/controller_registry.h"
-#include "platform/allocator_tuning.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,7 +9,6 @@ Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 
 int main(int argc, char *argv[])
 {
-    releaseLargeBuffersPromptly();
     AppLauncher::prepareToolkit();
     QGuiApplication app(argc, argv);
     AppLauncher::prepareApplication(app);

@@ -21,9 +21,19 @@ class TestApiProvider : public QObject
         return text;
     }
 
+    static const QByteArray &regionPlaylist()
+    {
+        static const QByteArray bytes = [] {
+            QFile f(TestEnvironment::corpus("index.region.m3u"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        return bytes;
+    }
+
     static HttpResponse route(const HttpRequest &r)
     {
         const QByteArray p = r.path;
+        if (p == "/region") return HttpResponse::text(regionPlaylist(), "audio/x-mpegurl");
         if (p == "/ok") return HttpResponse::text(playlist(), "audio/x-mpegurl");
         if (p == "/latin1")
             return HttpResponse::text("#EXTINF:-1,Caf\xe9\nu\n", "text/plain; charset=ISO-8859-1");
@@ -111,6 +121,29 @@ private slots:
         QCOMPARE(r.header("content-type"), QByteArray("application/json; charset=utf-8"));
         QVERIFY(r.body.isEmpty());
         QVERIFY(!r.header("user-agent").contains("Telvanto"));
+    }
+
+    // 14.5 MB, so the answer is read in many pieces as it arrives.
+    void largeAnswerArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("overTls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("TLS") << true;
+    }
+    void largeAnswerArrivesWhole()
+    {
+        QFETCH(bool, overTls);
+        QVERIFY(regionPlaylist().size() > 10'000'000);
+        const PlaylistResult r = fetch((overTls ? tls : plain).baseUrl() + "/region");
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const auto expected = parseM3u(QString::fromUtf8(regionPlaylist()));
+        QCOMPARE(r.items->size(), expected->size());
+        QCryptographicHash got(QCryptographicHash::Sha1), want(QCryptographicHash::Sha1);
+        for (qsizetype i = 0; i < expected->size(); ++i) {
+            got.addData(r.items->at(i)->toJsonText().toUtf8());
+            want.addData(expected->at(i)->toJsonText().toUtf8());
+        }
+        QCOMPARE(got.result(), want.result());
     }
 
     void certificates_data()

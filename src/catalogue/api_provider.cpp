@@ -2,6 +2,7 @@
 
 #include "catalogue/reply_deadlines.h"
 #include "platform/content_type.h"
+#include "platform/memory_release.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -59,6 +60,19 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
                          QNetworkRequest::AlwaysNetwork);
 
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    // The answer is collected here as it arrives. Left to itself the reply
+    // would hold all of it in buffers made by the network thread, whose
+    // allocator arena then keeps that much memory for the rest of the run.
+    reply->setReadBufferSize(kReadBufferSize);
+    QByteArray body;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, r = reply.get()] {
+        if (body.isEmpty()) {
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= kLargestReservation)
+                body.reserve(announced);
+        }
+        body += r->readAll();
+    });
     ReplyDeadlines deadlines(reply.get(), kTimeoutMs);
     co_await reply.get();
 
@@ -76,9 +90,18 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         result.error = reply->errorString();
         co_return result;
     }
-    const auto text = decodePlaylistBody(reply->readAll(), reply->rawHeader("content-type"), &result.error);
-    if (!text)
-        co_return result;
-    result.items = parseM3u(*text, &m_pool, &result.error);
+    body += reply->readAll();
+    result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error);
+    returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
     co_return result;
+}
+
+std::optional<PlaylistItems> ApiProvider::parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
+                                                    QString *error)
+{
+    const auto text = decodePlaylistBody(body, contentType, error);
+    body = QByteArray();
+    if (!text)
+        return std::nullopt;
+    return parseM3u(*text, pool, error);
 }

@@ -31,11 +31,17 @@ class ApiProvider : public QObject
 public:
     static constexpr int kTimeoutMs = 5000;
     static constexpr int kMaxRedirects = 3;
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
+    static constexpr qint64 kLargestReservation = 256 * 1024 * 1024; // a larger announced length is not believed
 
     explicit ApiProvider(QObject *parent = nullptr);
     QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
 
 private:
+    // Decodes and parses, freeing the answer's bytes and text before returning.
+    static std::optional<PlaylistItems> parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
+                                                  QString *error);
+
     QNetworkAccessManager m_network;
     StringPool m_pool; // shared texts across every playlist of the run
 };

@@ -1,17 +1,15 @@
 #pragma once
 #include "app/app_launcher.h"
-#include "platform/allocator_tuning.h"
 #include "test_environment.h"
 
 #include <QGuiApplication>
 #include <QtTest>
 
-// main() for tests that show the real program: its allocator setting, own folders and loopback
+// main() for tests that show the real program: own folders and loopback
 // settings first, OpenGL before the application object, then the tests.
 #define TELVANTO_WINDOW_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char *argv[])                                                                 \
     {                                                                                                \
-        releaseLargeBuffersPromptly();                                                               \
         TestEnvironment environment;                                                                 \
         AppLauncher::prepareToolkit();                                                               \
         QGuiApplication app(argc, argv);                                                             \
