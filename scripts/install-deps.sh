@@ -15,7 +15,7 @@ packages=(
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
   fonts-material-design-icons-iconfont fonts-font-awesome xdg-utils
   # tests, demo and screenshots
-  xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11
+  xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "controllers/video_player_controller.h"
 #include "appwrite_standin.h"
 #include "loopback_server.h"
+#include "screen_saver_standin.h"
 #include "player/media_player.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
@@ -175,6 +176,32 @@ private slots:
         QCOMPARE(video->player()->subtitle(), (QStringList{"", ""}));
         QVERIFY(!video->player()->playing());
         QTRY_VERIFY(pictureColours() <= 2); // plain black
+    }
+
+    void displayStaysAwakeWhilePlaying()
+    {
+        QCoro::waitFor(video->player()->stop());
+        QTRY_VERIFY(!video->player()->playing());
+        ScreenSaverStandIn screenSaver; // on the test's own session bus
+        QVERIFY(screenSaver.isRegistered());
+        play(channel("Long", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+        QTRY_COMPARE(screenSaver.active(), 1);
+        // The fullscreen copy of the view takes no lock of its own.
+        QQuickWindow *w = app->window();
+        app->findVisible("videoView")->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_F);
+        QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
+        QTest::qWait(300);
+        QCOMPARE(screenSaver.active(), 1);
+        app->findVisible("fullscreenVideoView")->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!w->property("fullscreen").toBool());
+        QTest::qWait(300);
+        QCOMPARE(screenSaver.active(), 1);
+        QCoro::waitFor(video->player()->stop());
+        QTRY_COMPARE(screenSaver.active(), 0);
+        QCOMPARE(screenSaver.inhibitCalls(), 1);
     }
 
     void endOfFileKeepsTheLastPicture()

@@ -18,22 +18,8 @@ WakeLock *WakeLock::create(QQmlEngine *, QJSEngine *)
 
 void WakeLock::acquire()
 {
-    if (m_count++ == 0) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Inhibit");
-        call << QStringLiteral("Telvanto") << QStringLiteral("Playing a channel");
-        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-            QDBusPendingReply<uint> reply = *w;
-            if (!reply.isError()) {
-                if (m_count > 0)
-                    m_cookie = reply.value();
-                else // released meanwhile
-                    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
-                        kService, kPath, kService, "UnInhibit") << reply.value());
-            }
-            w->deleteLater();
-        });
-    }
+    ++m_count;
+    sync();
     emit countChanged();
 }
 
@@ -41,11 +27,36 @@ void WakeLock::release()
 {
     if (m_count == 0)
         return;
-    if (--m_count == 0 && m_cookie) {
+    --m_count;
+    sync();
+    emit countChanged();
+}
+
+void WakeLock::sync()
+{
+    if (m_pending)
+        return; // the answer calls sync() again
+    const bool wanted = m_count > 0;
+    if (wanted && !m_held) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Inhibit");
+        call << QStringLiteral("Telvanto") << QStringLiteral("Playing a channel");
+        m_pending = true;
+        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            QDBusPendingReply<uint> reply = *w;
+            m_pending = false;
+            if (!reply.isError()) { // a failure is ignored: no lock this time
+                m_held = true;
+                m_cookie = reply.value();
+                sync(); // released meanwhile?
+            }
+            w->deleteLater();
+        });
+    } else if (!wanted && m_held) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "UnInhibit");
         call << m_cookie;
         QDBusConnection::sessionBus().asyncCall(call);
+        m_held = false;
         m_cookie = 0;
     }
-    emit countChanged();
 }

@@ -26,6 +26,12 @@ signals:
     void countChanged();
 
 private:
+    // Brings the display lock in line with the count, one request at a time,
+    // so that quick play/stop changes (zapping) never leave a lock behind.
+    void sync();
+
     int m_count = 0;
+    bool m_held = false;    // the screen saver gave us m_cookie
+    bool m_pending = false; // an Inhibit call is on its way
     uint m_cookie = 0;
 };

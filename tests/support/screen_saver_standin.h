@@ -1,0 +1,35 @@
+#pragma once
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QSet>
+
+// org.freedesktop.ScreenSaver's inhibition calls on the private session bus,
+// as a desktop answers them: Inhibit gives a cookie, UnInhibit takes it back.
+// Answers can be held back to let calls overlap as they do on a busy desktop.
+class ScreenSaverStandIn : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    explicit ScreenSaverStandIn(QObject *parent = nullptr);
+    ~ScreenSaverStandIn() override;
+    bool isRegistered() const { return m_registered; }
+    // Inhibitions given and not taken back.
+    int active() const { return int(m_active.size()); }
+    int inhibitCalls() const { return m_inhibitCalls; }
+    void setAnswerDelayMs(int ms) { m_delayMs = ms; }
+
+public slots:
+    uint Inhibit(const QString &application, const QString &reason);
+    void UnInhibit(uint cookie);
+
+private:
+    QDBusConnection m_connection;
+    bool m_registered = false;
+    QSet<uint> m_active;
+    uint m_nextCookie = 1;
+    int m_inhibitCalls = 0;
+    int m_delayMs = 0;
+};
