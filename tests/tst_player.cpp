@@ -54,6 +54,15 @@ class TestPlayer : public QObject
         return int(colours.size());
     }
     void play(const PlaylistItemPtr &item) { main->onChannelTap(item); }
+    // The thirty-second channel with a subtitle, playing or paused; started if it is not.
+    bool playThirtySeconds()
+    {
+        MediaPlayer *p = video->player();
+        if (video->currentName() == QLatin1String("Thirty") && p->displayWidth() == 160)
+            return true;
+        play(channel("Thirty", url("/thirty.mp4")));
+        return QTest::qWaitFor([p] { return p->playing() && p->displayWidth() == 160; }, 10000);
+    }
 
 private slots:
     void initTestCase()
@@ -65,6 +74,14 @@ private slots:
         QDir().mkpath(dir + "/hls");
         QVERIFY(ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
                         "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts", dir + "/hls/index.m3u8"}));
+        // Thirty seconds with one subtitle over all of it.
+        QFile srt(dir + "/thirty.srt");
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:30,000\n  Hello viewers  \n\n");
+        srt.close();
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25", "-i", dir + "/thirty.srt", "-t", "30",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:s",
+                        "mov_text", "-disposition:s:0", "default", dir + "/thirty.mp4"}));
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", dir + "/short.mp4"}));
         server.setHandler([this, dir](const HttpRequest &r) {
@@ -202,6 +219,65 @@ private slots:
         QCoro::waitFor(video->player()->stop());
         QTRY_COMPARE(screenSaver.active(), 0);
         QCOMPARE(screenSaver.inhibitCalls(), 1);
+    }
+
+    void seekKeys_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("to");
+        QTest::newRow("right arrow") << 15.0 << int(Qt::Key_Right) << 17.0;
+        QTest::newRow("left arrow") << 15.0 << int(Qt::Key_Left) << 13.0;
+        QTest::newRow("I") << 15.0 << int(Qt::Key_I) << 25.0;
+        QTest::newRow("J") << 15.0 << int(Qt::Key_J) << 5.0;
+        QTest::newRow("J near the start stops at the start") << 3.0 << int(Qt::Key_J) << 0.0;
+        QTest::newRow("left arrow at the start") << 1.0 << int(Qt::Key_Left) << 0.0;
+    }
+    void seekKeys()
+    {
+        QFETCH(double, from);
+        QFETCH(int, key);
+        QFETCH(double, to);
+        MediaPlayer *p = video->player();
+        QVERIFY(playThirtySeconds());
+        QCoro::waitFor(p->pause());
+        QCoro::waitFor(p->seek(from));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(p->position() - from) < 0.3, 5000);
+        app->findVisible("videoView")->forceActiveFocus();
+        QTest::keyClick(app->window(), Qt::Key(key));
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(p->position() - to) < 0.5, qPrintable(QString::number(p->position())), 5000);
+    }
+
+    void subtitlesAreShownTrimmed()
+    {
+        QVERIFY(playThirtySeconds());
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("subtitles"), 5000);
+        QCOMPARE(app->findVisible("subtitles")->property("text").toString(), QString("Hello viewers"));
+        app->screenshot("subtitles");
+    }
+
+    void dragChangesTheVolume()
+    {
+        MediaPlayer *p = video->player();
+        QCoro::waitFor(p->setVolume(50));
+        QQuickWindow *w = app->window();
+        QQuickItem *view = app->findVisible("videoView");
+        const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+        QTest::mousePress(w, Qt::LeftButton, {}, centre);
+        auto release = qScopeGuard([&] { QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20)); });
+        // Each movement counts, so each is let through before the next.
+        const QList<QPair<QPoint, double>> steps = {
+            {{0, 10}, 45}, {{0, 20}, 40}, {{0, 30}, 35}, // down: quieter
+            {{20, 30}, 35},                              // sideways: no change
+            {{20, 20}, 40}};                             // up: louder
+        for (const auto &[offset, volume] : steps) {
+            QTest::mouseMove(w, centre + offset);
+            QTRY_COMPARE(p->volume(), volume);
+            QTest::qWait(30);
+        }
+        release.dismiss();
+        QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20));
+        QTest::qWait(500); // the release is no click towards a double click
     }
 
     void endOfFileKeepsTheLastPicture()

@@ -419,7 +419,9 @@ QCoro::Task<> MediaPlayer::seek(double seconds)
     const quint64 ticket = m_nextTicket++;
     co_await waitTurn(ticket);
     if (m_mpv && !m_disposed) {
-        command(QString::fromUtf8("seek %1 absolute").arg(seconds, 0, 'f', 4).toUtf8().constData());
+        // libmpv reads a negative absolute time as counted from the end: going
+        // back ten seconds near the start would jump close to the end.
+        command(QString::fromUtf8("seek %1 absolute").arg(qMax(0.0, seconds), 0, 'f', 4).toUtf8().constData());
         setCompleted(false);
     }
     finishTurn();
