@@ -21,6 +21,8 @@ class TestAppWindow : public QObject
     bool failPlaylist = false;
     bool stallPlaylist = false;
     bool manyRows = false; // 14,000 channels, each with a logo of its own
+    bool logoCases = false; // one channel per kind of logo answer
+    static inline const QStringList kLogoCases = {"image", "404", "empty", "html", "truncated", "huge", "corrupt"};
 
     static QByteArray playlist(const QString &base, const QByteArray &tag)
     {
@@ -44,6 +46,29 @@ class TestAppWindow : public QObject
             out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/many/" + QByteArray::number(n) + ".png\" group-title=\"G\",Channel " +
                    QByteArray::number(n) + "\n" + base.toUtf8() + "/stream/" + QByteArray::number(n) + "\n";
         return out;
+    }
+
+    static QByteArray logoCasePlaylist(const QString &base)
+    {
+        QByteArray out = "#EXTM3U\n";
+        for (const QString &c : kLogoCases)
+            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/case/" + c.toUtf8() + "\"," + c.toUtf8() + "\n" +
+                   base.toUtf8() + "/stream/" + c.toUtf8() + "\n";
+        return out;
+    }
+
+    static HttpResponse logoCase(const QByteArray &name)
+    {
+        const QByteArray picture = png(Qt::darkCyan);
+        if (name == "image") return HttpResponse::text(picture, "image/png");
+        if (name == "404") return HttpResponse::text(picture, "image/png", 404);
+        if (name == "empty") return HttpResponse::text("", "image/png");
+        if (name == "html") return HttpResponse::text("<!doctype html><p>Not here</p>", "text/html");
+        if (name == "huge") return HttpResponse::text(picture + QByteArray(9 * 1024 * 1024, 'x'), "image/png");
+        if (name == "corrupt") return HttpResponse::text(picture.left(40) + QByteArray(400, 'x'), "image/png");
+        HttpResponse cut = HttpResponse::text(picture, "image/png"); // "truncated"
+        cut.truncateBodyAt = picture.size() / 2;
+        return cut;
     }
 
     int logoFetches(int below = INT_MAX) const
@@ -93,7 +118,9 @@ private slots:
             if (r.path.startsWith("/iptv/")) {
                 if (failPlaylist)
                     return HttpResponse::text("gone", "text/plain", 404);
-                HttpResponse ok = HttpResponse::text(manyRows ? longPlaylist(server.baseUrl()) : playlist(server.baseUrl(), r.path.mid(6)),
+                HttpResponse ok = HttpResponse::text(manyRows    ? longPlaylist(server.baseUrl())
+                                                     : logoCases ? logoCasePlaylist(server.baseUrl())
+                                                                 : playlist(server.baseUrl(), r.path.mid(6)),
                                                      "audio/x-mpegurl");
                 ok.headDelayMs = stallPlaylist ? 1500 : 0;
                 return ok;
@@ -103,6 +130,8 @@ private slots:
                 logo.headDelayMs = r.path.mid(6).split('.').first().toInt() < 100 ? 1500 : 0; // the first rows' are slow
                 return logo;
             }
+            if (r.path.startsWith("/case/"))
+                return logoCase(r.path.mid(6));
             if (r.path == "/logo/2.png")
                 return HttpResponse::notFound(); // this one shows the live-TV icon
             if (r.path.startsWith("/logo/"))
@@ -243,6 +272,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
         QTest::qWait(1500);
         QCOMPARE(server.requestCount("/logo/1.png"), before);
+    }
+
+    // Only a 200 answer with a body that decodes as a picture shows and is
+    // kept; anything else shows the live-TV icon and is asked for again in
+    // the next run.
+    void logoAnswers()
+    {
+        logoCases = true;
+        auto restore = qScopeGuard([this] { logoCases = false; });
+        auto statusOf = [](const RunningApp &app, const QString &name) {
+            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
+                if (image->property("source").toString().endsWith("%2Fcase%2F" + name))
+                    return image->property("status").toInt();
+            return -1;
+        };
+        for (int run = 1; run <= 2; ++run) {
+            RunningApp app;
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            for (const QString &name : kLogoCases) {
+                const int expected = name == "image" ? 1 : 3; // Image.Ready, Image.Error
+                QTRY_VERIFY2_WITH_TIMEOUT(statusOf(app, name) == expected,
+                                          qPrintable(name + ": " + QString::number(statusOf(app, name))), 10000);
+                const int fetches = server.requestCount("/case/" + name.toUtf8());
+                QVERIFY2(fetches == (name == "image" ? 1 : run), qPrintable(name + ": " + QString::number(fetches)));
+            }
+            app.screenshot("logo-answers");
+        }
     }
 
     void onlyRowsInViewFetchLogos()

@@ -87,6 +87,10 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
         if (auto fetch = m_inFlight.find(key); fetch != m_inFlight.end() && fetch->reply == reply)
             fetch->sent = true;
     });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kLargestLogo)
+            reply->abort(); // whatever it is, it is no logo; stop fetching it
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
 }
 
@@ -103,7 +107,8 @@ void LogoLoader::finished(QNetworkReply *reply, const QString &key)
     // thread, which reports back through forget() when it fails.
     QBuffer buffer(&body);
     buffer.open(QIODevice::ReadOnly);
-    if (status != 200 || body.isEmpty() || !QImageReader(&buffer).canRead()) {
+    if (reply->error() != QNetworkReply::NoError || status != 200 || body.isEmpty() || body.size() > kLargestLogo ||
+        !QImageReader(&buffer).canRead()) {
         m_failed.insert(key);
         body.clear();
     } else {

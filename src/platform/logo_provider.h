@@ -41,6 +41,8 @@ class LogoLoader : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 kLargestLogo = 8 * 1024 * 1024;
+
     explicit LogoLoader(const QString &cacheFolder, QObject *parent = nullptr);
     // GUI thread: answers the wait at once from the caches, or when the fetch ends.
     void load(const QUrl &url, const LogoWaitPtr &wait);

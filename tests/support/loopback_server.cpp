@@ -213,8 +213,14 @@ void LoopbackServer::respond(QTcpSocket *socket, const HttpRequest &request, con
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "\r\n";
     socket->write(head);
-    if (request.method != "HEAD")
-        socket->write(body);
+    if (request.method == "HEAD")
+        return;
+    if (r.truncateBodyAt >= 0) {
+        socket->write(body.left(r.truncateBodyAt));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(body);
 }
 
 std::optional<TestCertificates> TestCertificates::generate(const QString &folder)

@@ -36,6 +36,7 @@ struct HttpResponse
     int headDelayMs = 0;     // wait before sending anything
     bool neverAnswer = false;
     bool dropConnection = false;
+    qsizetype truncateBodyAt = -1; // announce the whole body, send this much, close
     QString filePath;        // serve this file's content (with Range support)
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain",
