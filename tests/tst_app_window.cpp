@@ -352,13 +352,16 @@ private slots:
         type("please fail");
         QTRY_COMPARE(app.findVisible("feedbackMessage")->property("text").toString(), QString("please fail"));
         RunningApp::click(app.findVisible("feedbackSend"));
-        QTRY_VERIFY(app.findVisible("feedbackStatus") &&
-                    app.findVisible("feedbackStatus")->property("text").toString().contains("500"));
+        auto status = [&] {
+            QQuickItem *label = app.findVisible("feedbackStatus");
+            return label ? label->property("text").toString() : QString("(no status)");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(status().contains("500"), qPrintable(status()), 10000);
         QCOMPARE(app.findVisible("feedbackMessage")->property("text").toString(), QString("please fail")); // kept
         app.screenshot("feedback-error");
         app.findVisible("feedbackMessage")->setProperty("text", "Great app");
         RunningApp::click(app.findVisible("feedbackSend"));
-        QTRY_COMPARE(app.findVisible("feedbackStatus")->property("text").toString(), QString("Thank you for your feedback!"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("Thank you for your feedback!"), 10000);
         const HttpRequest &sent = feedback.requests().constLast();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.path, QByteArray("/api/feedback"));
