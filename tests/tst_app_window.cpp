@@ -209,6 +209,7 @@ private slots:
         // Mode menu: choose "Categories".
         RunningApp::click(app.findVisible("modeMenu"));
         QTRY_VERIFY(itemWithText(app, "Categories"));
+        QVERIFY(RunningApp::waitForOpenPopup(itemWithText(app, "Categories")));
         RunningApp::click(itemWithText(app, "Categories"));
         QTRY_VERIFY(app.findVisible("categoriesView"));
         QTRY_VERIFY(!itemWithText(app, "Languages")); // the menu has closed
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(menuButtons.size(), 2);
         RunningApp::click(menuButtons.first()); // the first row: BBC One
         QTRY_VERIFY(app.findVisible("removeFromFavorites"));
-        QTest::qWait(300);
+        QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("removeFromFavorites")));
         app.screenshot("favourites-menu");
         RunningApp::click(app.findVisible("removeFromFavorites"));
         QTRY_COMPARE(channelNames(m), QStringList{"CNN"});
@@ -343,7 +344,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
         RunningApp::click(app.findVisible("feedbackButton"));
         QTRY_VERIFY(app.findVisible("feedbackMessage"));
-        QTest::qWait(300);
+        QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("feedbackMessage")));
         auto type = [&](const QString &text) {
             for (QChar c : text)
                 QTest::keyClick(app.window(), c.toLatin1());

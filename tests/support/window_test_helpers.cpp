@@ -1,5 +1,7 @@
 #include "window_test_helpers.h"
 
+#include <QPointer>
+
 #include "app/app_launcher.h"
 #include "app/controller_registry.h"
 
@@ -50,6 +52,18 @@ QQuickItem *RunningApp::findVisible(const char *name) const
         if (item->isVisible() && item->window())
             return item;
     return nullptr;
+}
+
+bool RunningApp::waitForOpenPopup(QQuickItem *item, int timeoutMs)
+{
+    QObject *popup = nullptr;
+    for (QQuickItem *i = item; i && !popup; i = i->parentItem())
+        if (i->parent() && i->parent()->inherits("QQuickPopup"))
+            popup = i->parent();
+    if (!popup)
+        return false;
+    QPointer<QObject> guard(popup);
+    return QTest::qWaitFor([&] { return guard && guard->property("opened").toBool(); }, timeoutMs);
 }
 
 void RunningApp::click(QQuickItem *item, QPointF offset)

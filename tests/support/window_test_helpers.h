@@ -38,6 +38,9 @@ public:
     // A visible item with that objectName (several may exist over time).
     QQuickItem *findVisible(const char *name) const;
     static void click(QQuickItem *item, QPointF offset = {-1, -1});
+    // For an item inside a popup (menu, overlay): true once the popup has
+    // finished opening. Input during the opening transition may be lost.
+    static bool waitForOpenPopup(QQuickItem *item, int timeoutMs = 5000);
     void clickAt(QPointF scenePos);
     void screenshot(const QString &name) const; // to $TELVANTO_SCREENSHOTS, when set
 

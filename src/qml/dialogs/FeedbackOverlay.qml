@@ -15,7 +15,8 @@ Popup {
     height: parent ? parent.height : 0
     padding: 0
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
-    onOpened: { FeedbackService.reset(); message.forceActiveFocus() }
+    onAboutToShow: FeedbackService.reset()
+    onOpened: message.forceActiveFocus()
 
     contentItem: Item {
         Rectangle {
