@@ -56,14 +56,14 @@ QQuickItem *RunningApp::findVisible(const char *name) const
 
 bool RunningApp::waitForOpenPopup(QQuickItem *item, int timeoutMs)
 {
-    QObject *popup = nullptr;
-    for (QQuickItem *i = item; i && !popup; i = i->parentItem())
-        if (i->parent() && i->parent()->inherits("QQuickPopup"))
-            popup = i->parent();
-    if (!popup)
+    // The chain is walked again each time: a delegate may not be in its popup yet.
+    QPointer<QQuickItem> guard(item);
+    return QTest::qWaitFor([&] {
+        for (QQuickItem *i = guard; i; i = i->parentItem())
+            if (i->parent() && i->parent()->inherits("QQuickPopup"))
+                return i->parent()->property("opened").toBool();
         return false;
-    QPointer<QObject> guard(popup);
-    return QTest::qWaitFor([&] { return guard && guard->property("opened").toBool(); }, timeoutMs);
+    }, timeoutMs);
 }
 
 void RunningApp::click(QQuickItem *item, QPointF offset)

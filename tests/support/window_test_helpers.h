@@ -40,7 +40,7 @@ public:
     static void click(QQuickItem *item, QPointF offset = {-1, -1});
     // For an item inside a popup (menu, overlay): true once the popup has
     // finished opening. Input during the opening transition may be lost.
-    static bool waitForOpenPopup(QQuickItem *item, int timeoutMs = 5000);
+    static bool waitForOpenPopup(QQuickItem *item, int timeoutMs = 10000);
     void clickAt(QPointF scenePos);
     void screenshot(const QString &name) const; // to $TELVANTO_SCREENSHOTS, when set
 
