@@ -11,8 +11,10 @@
 RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
 {
     m_window = AppLauncher::start(*m_engine, false);
+    // Until the window is active, focus may still move and close a popup
+    // that a test has just opened.
     if (m_window)
-        QTest::qWaitForWindowExposed(m_window, 10000);
+        QTest::qWaitForWindowActive(m_window, 10000);
 }
 
 RunningApp::~RunningApp()
