@@ -260,6 +260,7 @@ private slots:
     {
         MediaPlayer *p = video->player();
         QCoro::waitFor(p->setVolume(50));
+        QTRY_COMPARE(p->volume(), 50.0); // reported back by the player: steps count from it
         QQuickWindow *w = app->window();
         QQuickItem *view = app->findVisible("videoView");
         const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
