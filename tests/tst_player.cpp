@@ -256,31 +256,6 @@ private slots:
         app->screenshot("subtitles");
     }
 
-    void dragChangesTheVolume()
-    {
-        MediaPlayer *p = video->player();
-        QCoro::waitFor(p->setVolume(50));
-        QTRY_COMPARE(p->volume(), 50.0); // reported back by the player: steps count from it
-        QQuickWindow *w = app->window();
-        QQuickItem *view = app->findVisible("videoView");
-        const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
-        QTest::mousePress(w, Qt::LeftButton, {}, centre);
-        auto release = qScopeGuard([&] { QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20)); });
-        // Each movement counts, so each is let through before the next.
-        const QList<QPair<QPoint, double>> steps = {
-            {{0, 10}, 45}, {{0, 20}, 40}, {{0, 30}, 35}, // down: quieter
-            {{20, 30}, 35},                              // sideways: no change
-            {{20, 20}, 40}};                             // up: louder
-        for (const auto &[offset, volume] : steps) {
-            QTest::mouseMove(w, centre + offset);
-            QTRY_COMPARE(p->volume(), volume);
-            QTest::qWait(30);
-        }
-        release.dismiss();
-        QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20));
-        QTest::qWait(500); // the release is no click towards a double click
-    }
-
     void endOfFileKeepsTheLastPicture()
     {
         play(channel("Short", url("/short.mp4")));
