@@ -30,6 +30,12 @@ class TestApiProvider : public QObject
         return bytes;
     }
 
+    static QByteArray utf16le(const char16_t *text)
+    {
+        const QString s = QString::fromUtf16(text);
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    }
+
     static HttpResponse route(const HttpRequest &r)
     {
         const QByteArray p = r.path;
@@ -47,6 +53,14 @@ class TestApiProvider : public QObject
         if (p == "/404") return HttpResponse::text("gone", "text/plain", 404);
         if (p == "/401") return HttpResponse::text("no", "text/plain", 401);
         if (p == "/bare-extinf") return HttpResponse::text("#EXTINF:-1,A\nu\n#EXTINF\n", "text/plain");
+        if (p == "/utf16") return HttpResponse::text(utf16le(u"#EXTINF:-1,Caf\u00e9 \U0001F4FA\nu\n"), "text/plain; charset=utf-16le");
+        if (p == "/utf16-lone-surrogate")
+            return HttpResponse::text(utf16le(u"#EXTINF:-1,A\nu\n") + QByteArray("\x3d\xd8\x41\x00", 4), "text/plain; charset=utf-16le");
+        if (p == "/huge") { // over the limit, sent as the client reads
+            HttpResponse s = HttpResponse::text({}, "audio/x-mpegurl");
+            s.streamedBodySize = 300LL << 20;
+            return s;
+        }
         if (p == "/stall") { HttpResponse s; s.neverAnswer = true; return s; }
         if (p == "/slow-body-start") { HttpResponse s = HttpResponse::text(playlist()); s.headDelayMs = 1500; return s; }
         if (p.startsWith("/hop/")) { // /hop/N redirects N more times, then serves the playlist
@@ -87,6 +101,9 @@ private slots:
         QTest::newRow("latin-1 charset") << "/latin1" << true << QStringList{QString::fromUtf8("Café")};
         QTest::newRow("unknown charset reads as UTF-8") << "/unknown-charset" << true << QStringList{"One", "Two"};
         QTest::newRow("malformed UTF-8") << "/malformed" << false << QStringList{};
+        QTest::newRow("UTF-16") << "/utf16" << true << QStringList{QString::fromUtf8("Café 📺")};
+        QTest::newRow("UTF-16 with a lone surrogate") << "/utf16-lone-surrogate" << false << QStringList{};
+        QTest::newRow("300 MB body") << "/huge" << false << QStringList{};
         QTest::newRow("empty body") << "/empty" << false << QStringList{};
         QTest::newRow("JSON string body") << "/json-string" << true << QStringList{"From JSON"};
         QTest::newRow("JSON object body") << "/json-object" << false << QStringList{};

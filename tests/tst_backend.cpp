@@ -169,6 +169,16 @@ private slots:
         QTest::newRow("not JSON at all") << 200 << QByteArray("text/plain") << QByteArray("hello") << false << "" << "" << -1;
         QTest::newRow("malformed UTF-8") << 200 << QByteArray("application/json; charset=utf-8") << QByteArray("{\"total\":\xff}")
             << true << "" << "" << -1;
+        QTest::newRow("UTF-16 with a lone surrogate") << 200 << QByteArray("application/json; charset=utf-16le")
+            << QByteArray("{\0}\0\x00\xd8", 6) << true << "" << "" << -1;
+        // Copying a value this deep once overflowed the stack.
+        const QByteArray deep = QByteArray("[").repeated(100'000) + QByteArray("]").repeated(100'000);
+        QTest::newRow("document nested 100,000 deep") << 200 << QByteArray("application/json")
+            << "{\"total\":1,\"documents\":[{\"count\":1,\"x\":" + deep + "}]}" << true << "" << "" << -1;
+        QTest::newRow("error answer nested 100,000 deep") << 500 << QByteArray("application/json")
+            << "{\"message\":" + deep + "}" << true << "" << "" << -1;
+        QTest::newRow("50 MB answer") << 200 << QByteArray("application/json") << QByteArray("<50 MB>")
+            << true << "" << "" << -1;
     }
     void failures()
     {
@@ -180,6 +190,10 @@ private slots:
         QFETCH(QString, type);
         QFETCH(int, code);
         standIn->override = HttpResponse::text(body, contentType, status);
+        if (body == "<50 MB>") { // sent as it is read, whitespace inside one array
+            standIn->override->body = "[" + QByteArray(1 << 20, ' ');
+            standIn->override->streamedBodySize = 50 << 20;
+        }
         auto c = client();
         DatabaseService db(c.get());
         std::exception_ptr failure = failureOf(db.listDocuments({equal("message")}));

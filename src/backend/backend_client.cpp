@@ -1,7 +1,9 @@
 #include "backend_client.h"
 
 #include "app/debug_log.h"
+#include "app/reply_ptr.h"
 #include "backend/backend_exception.h"
+#include "models/exact_utf8.h"
 #include "platform/package_info.h"
 
 #include "platform/content_type.h"
@@ -13,6 +15,11 @@
 #include <QCoro/QCoroTimer>
 
 static constexpr int kMaxRedirects = 5;
+
+static BackendException answerTooLarge()
+{
+    return BackendException(QString::fromUtf8("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
+}
 
 BackendClient::BackendClient(QString endpoint, QString cookieFolder, QObject *parent)
     : QObject(parent), m_endpoint(std::move(endpoint)), m_cookieFolder(std::move(cookieFolder))
@@ -148,9 +155,21 @@ QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString,
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
 
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    ReplyPtr reply(m_network.get(request));
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLarge, r = reply.get()](qint64 received, qint64) {
+        if (received <= kLargestAnswer || tooLarge)
+            return;
+        // Queued: the coroutine resumes inside the abort and must not end
+        // while this handler still runs.
+        tooLarge = true;
+        QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     co_await reply.get();
 
+    if (tooLarge)
+        throw answerTooLarge();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || (status < 400 && reply->error() != QNetworkReply::NoError))
         throw BackendException(reply->errorString());
@@ -169,32 +188,48 @@ QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString,
         for (const QByteArray &part : warning.split(';'))
             DebugLog::write(QString::fromUtf8("Warning: ") + QString::fromUtf8(part));
 
-    const QByteArray contentType = reply->rawHeader("content-type");
-    QStringDecoder decoder(QStringConverter::Latin1);
-    const QByteArray charset = charsetParameter(contentType);
-    if (!charset.isEmpty()) {
-        QStringDecoder named(charset.constData());
-        if (named.isValid())
-            decoder = std::move(named);
-    }
-    const QString text = decoder.decode(reply->readAll());
-    if (decoder.hasError())
-        throw BackendException(QString::fromUtf8("The answer is not valid ") + QString::fromLatin1(charset));
+    co_return answerFrom(status, reply->rawHeader("content-type"), reply->readAll());
+}
+
+nlohmann::json BackendClient::parseJson(const QString &text)
+{
+    // Parsing and freeing are iterative, but copying a value recurses: an
+    // answer nested thousands deep would overflow the stack later on.
+    bool tooDeep = false;
+    auto value = nlohmann::json::parse(
+        text.toStdString(),
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json &) {
+            tooDeep = tooDeep || depth > kDeepestJson;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return value;
+}
+
+BackendAnswer BackendClient::answerFrom(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    const std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Latin1);
+    if (!decoded)
+        throw BackendException(QString::fromUtf8("The answer is not valid ") +
+                               QString::fromLatin1(charsetParameter(contentType)));
+    const QString &text = *decoded;
 
     const bool isJson = contentType.toLower().contains("application/json");
     if (status >= 400) {
         if (!isJson)
             throw BackendException(text);
-        const auto body = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        const auto body = parseJson(text);
         if (body.is_discarded())
             throw BackendException(QString::fromUtf8("FormatException: the error answer is not JSON"));
         std::optional<QString> message, type;
         std::optional<int> code;
         if (body.is_object()) {
             if (auto it = body.find("message"); it != body.end() && it->is_string())
-                message = QString::fromStdString(it->get<std::string>());
+                message = exactFromUtf8(it->get_ref<const std::string &>());
             if (auto it = body.find("type"); it != body.end() && it->is_string())
-                type = QString::fromStdString(it->get<std::string>());
+                type = exactFromUtf8(it->get_ref<const std::string &>());
             if (auto it = body.find("code"); it != body.end() && it->is_number_integer())
                 code = it->get<int>();
         }
@@ -203,12 +238,12 @@ QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString,
 
     BackendAnswer answer;
     if (isJson) {
-        answer.json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        answer.json = parseJson(text);
         if (answer.json.is_discarded())
             throw BackendException(QString::fromUtf8("FormatException: the answer is not JSON"));
         answer.isJson = true;
     } else {
         answer.text = text;
     }
-    co_return answer;
+    return answer;
 }

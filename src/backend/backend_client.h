@@ -43,6 +43,17 @@ public:
     // under name + "[]" once per element. Throws BackendException.
     QCoro::Task<BackendAnswer> get(QString path, QList<QPair<QString, QVariant>> params);
 
+    // Answers larger than this are refused; real ones are a few kilobytes.
+    static constexpr qint64 kLargestAnswer = 8 * 1024 * 1024;
+    // JSON nested deeper than this is no document of ours.
+    static constexpr int kDeepestJson = 64;
+
+    // What an answer with this status, content type and body means: the
+    // answer, or a thrown BackendException.
+    static BackendAnswer answerFrom(int status, const QByteArray &contentType, const QByteArray &body);
+    // Discarded when the text is not JSON or is nested too deep.
+    static nlohmann::json parseJson(const QString &text);
+
     static QByteArray formEncode(const QByteArray &utf8);
     static QByteArray encodeQuery(const QList<QPair<QString, QVariant>> &params);
 

@@ -12,20 +12,20 @@ QString equal(const QString &value)
     return QString::fromStdString(q.dump());
 }
 
-RemoteDocument DatabaseService::documentFrom(const nlohmann::json &value)
+RemoteDocument DatabaseService::documentFrom(nlohmann::json value)
 {
     if (!value.is_object())
         throw BackendTypeFailure("type is not a subtype of type 'Map<String, dynamic>'");
     if (auto it = value.find("$permissions"); it != value.end() && !it->is_array())
         throw BackendTypeFailure("type of '$permissions' is not a subtype of type 'List<dynamic>'");
-    return {value};
+    return {std::move(value)}; // moved: copying a deep value recurses
 }
 
-RemoteDocumentList DatabaseService::documentListFrom(const BackendAnswer &answer)
+RemoteDocumentList DatabaseService::documentListFrom(BackendAnswer answer)
 {
     if (!answer.isJson || !answer.json.is_object())
         throw BackendTypeFailure("type is not a subtype of type 'Map<String, dynamic>'");
-    const auto &body = answer.json;
+    auto &body = answer.json;
     auto total = body.find("total");
     if (total == body.end() || !total->is_number_integer())
         throw BackendTypeFailure("type of 'total' is not a subtype of type 'int'");
@@ -34,8 +34,8 @@ RemoteDocumentList DatabaseService::documentListFrom(const BackendAnswer &answer
         throw BackendTypeFailure("type of 'documents' is not a subtype of type 'List<dynamic>'");
     RemoteDocumentList list;
     list.total = total->get<qint64>();
-    for (const auto &d : *documents)
-        list.documents << documentFrom(d);
+    for (auto &d : *documents)
+        list.documents << documentFrom(std::move(d));
     return list;
 }
 
@@ -45,10 +45,10 @@ QCoro::Task<RemoteDocument> DatabaseService::getDocument()
                              .arg(Settings::appwriteDatabaseId(), Settings::remoteConfigCollectionId(),
                                   Settings::remoteConfigDocumentId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), QVariant()}};
-    const BackendAnswer answer = co_await m_client->get(path, std::move(params));
+    BackendAnswer answer = co_await m_client->get(path, std::move(params));
     if (!answer.isJson)
         throwTypeFailure("type 'String' is not a subtype of type 'Map<String, dynamic>'");
-    co_return documentFrom(answer.json);
+    co_return documentFrom(std::move(answer.json));
 }
 
 QCoro::Task<RemoteDocumentList> DatabaseService::listDocuments(QStringList queries)
@@ -56,6 +56,6 @@ QCoro::Task<RemoteDocumentList> DatabaseService::listDocuments(QStringList queri
     const QString path = QStringLiteral("/databases/%1/collections/%2/documents")
                              .arg(Settings::appwriteDatabaseId(), Settings::messageCollectionId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), queries}};
-    const BackendAnswer answer = co_await m_client->get(path, std::move(params));
-    co_return documentListFrom(answer);
+    BackendAnswer answer = co_await m_client->get(path, std::move(params));
+    co_return documentListFrom(std::move(answer));
 }

@@ -31,8 +31,9 @@ public:
     QCoro::Task<RemoteDocument> getDocument();
     QCoro::Task<RemoteDocumentList> listDocuments(QStringList queries);
 
-    static RemoteDocument documentFrom(const nlohmann::json &value);
-    static RemoteDocumentList documentListFrom(const BackendAnswer &answer);
+    // Both take their value to move it: copying JSON recurses per level.
+    static RemoteDocument documentFrom(nlohmann::json value);
+    static RemoteDocumentList documentListFrom(BackendAnswer answer);
 
 private:
     BackendClient *m_client;

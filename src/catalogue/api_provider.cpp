@@ -1,6 +1,8 @@
 #include "api_provider.h"
 
+#include "app/reply_ptr.h"
 #include "catalogue/reply_deadlines.h"
+#include "models/exact_utf8.h"
 #include "platform/content_type.h"
 #include "platform/memory_release.h"
 
@@ -14,18 +16,12 @@
 std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
                                           QString *error)
 {
-    const QByteArray charset = charsetParameter(contentType);
-    QStringDecoder decoder(QStringConverter::Utf8);
-    if (!charset.isEmpty()) {
-        QStringDecoder named(charset.constData());
-        if (named.isValid())
-            decoder = std::move(named);
-    }
-    QString text = decoder.decode(body);
-    if (decoder.hasError()) {
+    std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Utf8);
+    if (!decoded) {
         *error = QString::fromUtf8("the body is not valid in its character set");
         return std::nullopt;
     }
+    QString text = std::move(*decoded);
     if (contentType.toLower().contains("application/json")) {
         const auto value = nlohmann::json::parse(text.toStdString(), nullptr, false);
         if (!value.is_discarded()) {
@@ -33,7 +29,9 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
                 *error = QString::fromUtf8("the JSON body is not text");
                 return std::nullopt;
             }
-            text = QString::fromStdString(value.get<std::string>());
+            text = exactFromUtf8(value.get_ref<const std::string &>());
+            if (text.startsWith(QChar::ByteOrderMark))
+                text.remove(0, 1); // as for a body sent as bytes: a byte-order mark is no content
         }
     }
     if (text.isEmpty()) {
@@ -59,17 +57,30 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
 
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    ReplyPtr reply(m_network.get(request));
     // The answer is collected here as it arrives. Left to itself the reply
     // would hold all of it in buffers made by the network thread, whose
     // allocator arena then keeps that much memory for the rest of the run.
     reply->setReadBufferSize(kReadBufferSize);
     QByteArray body;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, r = reply.get()] {
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [&body, &tooLarge, r = reply.get()] {
+        if (tooLarge)
+            return;
         if (body.isEmpty()) {
             const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > 0 && announced <= kLargestReservation)
+            if (announced > 0 && announced <= kLargestBody)
                 body.reserve(announced);
+        }
+        if (body.size() + r->bytesAvailable() > kLargestBody) {
+            // No real playlist comes near this; stop before memory runs out.
+            // The abort is queued so that the coroutine, which resumes inside
+            // it, does not end while this handler still runs.
+            tooLarge = true;
+            body = QByteArray();
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
         }
         body += r->readAll();
     });
@@ -79,6 +90,10 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
     PlaylistResult result;
     if (deadlines.expired()) {
         result.error = QString::fromUtf8("time-out");
+        co_return result;
+    }
+    if (tooLarge) {
+        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
         co_return result;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -91,6 +106,10 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         co_return result;
     }
     body += reply->readAll();
+    if (body.size() > kLargestBody) {
+        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
+        co_return result;
+    }
     result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error);
     returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
     co_return result;

@@ -32,7 +32,9 @@ public:
     static constexpr int kTimeoutMs = 5000;
     static constexpr int kMaxRedirects = 3;
     static constexpr qint64 kReadBufferSize = 256 * 1024;
-    static constexpr qint64 kLargestReservation = 256 * 1024 * 1024; // a larger announced length is not believed
+    // Far above any real playlist (the largest known is 15 MB); a larger
+    // answer fails like a broken download instead of exhausting memory.
+    static constexpr qint64 kLargestBody = 256 * 1024 * 1024;
 
     explicit ApiProvider(QObject *parent = nullptr);
     QCoro::Task<PlaylistResult> fetchPlaylist(QString url);

@@ -38,5 +38,7 @@ void ReplyDeadlines::expire()
 {
     m_expired = true;
     headArrived();
-    m_reply->abort();
+    // Queued: the abort finishes the reply, which ends the awaiting coroutine
+    // and with it this object, whose timer is still emitting here.
+    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #include "feedback_service.h"
 
+#include "app/reply_ptr.h"
 #include "app/settings.h"
 #include "platform/package_info.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<bool> FeedbackService::post(QString message, QString email)
     QNetworkRequest request{QUrl(Settings::feedbackEndpoint())};
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("authorization", "Bearer " + Settings::feedbackSecret().toUtf8());
-    std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArray::fromStdString(body.dump())));
+    ReplyPtr reply(m_network.post(request, QByteArray::fromStdString(body.dump())));
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status < 300) {

@@ -210,17 +210,41 @@ void LoopbackServer::respond(QTcpSocket *socket, const HttpRequest &request, con
                       (r.reason.isEmpty() ? reasonFor(status) : r.reason) + "\r\n";
     for (const auto &[n, v] : headers)
         head += n + ": " + v + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(r.streamedBodySize > 0 ? r.streamedBodySize : body.size()) +
+            "\r\n";
     head += "\r\n";
     socket->write(head);
     if (request.method == "HEAD")
         return;
+    if (r.streamedBodySize > 0) {
+        streamBody(socket, body.isEmpty() ? QByteArray("#EXTM3U filler line\n").repeated(4096) : body,
+                   r.streamedBodySize);
+        return;
+    }
     if (r.truncateBodyAt >= 0) {
         socket->write(body.left(r.truncateBodyAt));
         socket->disconnectFromHost();
         return;
     }
     socket->write(body);
+}
+
+void LoopbackServer::streamBody(QTcpSocket *socket, const QByteArray &chunk, qint64 size)
+{
+    // Keep a few chunks queued and top up as they leave; stops when the
+    // client goes away.
+    auto left = std::make_shared<qint64>(size);
+    auto topUp = [socket, chunk, left] {
+        while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+            const qint64 n = std::min<qint64>(*left, chunk.size());
+            socket->write(chunk.constData(), n);
+            *left -= n;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }
 
 std::optional<TestCertificates> TestCertificates::generate(const QString &folder)

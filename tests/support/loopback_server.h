@@ -38,6 +38,9 @@ struct HttpResponse
     bool dropConnection = false;
     qsizetype truncateBodyAt = -1; // announce the whole body, send this much, close
     QString filePath;        // serve this file's content (with Range support)
+    // Send a body of this many bytes, made up as the client reads it (repeated
+    // `body`, or filler lines), so a huge answer costs the test no memory.
+    qint64 streamedBodySize = 0;
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain",
                              int status = 200);
@@ -68,6 +71,7 @@ protected:
 private:
     void serve(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const HttpRequest &request, const HttpResponse &response);
+    static void streamBody(QTcpSocket *socket, const QByteArray &chunk, qint64 size);
 
     Mode m_mode = Mode::Plain;
     QSslCertificate m_cert;
