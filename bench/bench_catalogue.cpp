@@ -47,10 +47,20 @@ int main(int argc, char *argv[])
     DebugLog::setSink([](const QString &) {});
 
     std::printf("== parse (decode + parse, median of 9) ==\n");
-    for (const char *name : kFiles) {
-        QFile f(TestEnvironment::corpus(name));
+    // Each file as published, then two with every line ending a lone "\r".
+    struct Case { const char *file; bool loneCr; };
+    std::vector<Case> cases;
+    for (const char *name : kFiles)
+        cases.push_back({name, false});
+    cases.push_back({"index.m3u", true});
+    cases.push_back({"index.region.m3u", true});
+    for (const auto &[file, loneCr] : cases) {
+        QFile f(TestEnvironment::corpus(file));
         f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
+        QByteArray bytes = f.readAll();
+        if (loneCr)
+            bytes.replace('\n', '\r');
+        const QByteArray name = QByteArray(file) + (loneCr ? " (CR)" : "");
         std::vector<double> ms;
         qsizetype count = 0;
         for (int run = 0; run < 9; ++run) {
@@ -64,7 +74,7 @@ int main(int argc, char *argv[])
             count = items->size();
         }
         const double m = median(ms);
-        std::printf("%-20s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name, (long long)count,
+        std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name.constData(), (long long)count,
                     bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000));
     }
 

@@ -66,6 +66,31 @@ private slots:
         QCOMPARE(fieldsOf(*items), expected);
     }
 
+    // Every line-ending style reads the same records, in one pass over the
+    // text (a lone "\r" once made each line scan on to the next "\n").
+    void lineEndings_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("lone CR") << "\r";
+        QTest::newRow("CRLF") << "\r\n";
+        QTest::newRow("lone CR inside one LF-terminated line") << "\r\r";
+    }
+    void lineEndings()
+    {
+        QFETCH(QString, ending);
+        QFile f(TestEnvironment::corpus("index.m3u"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString lf = QString::fromUtf8(f.readAll());
+        QString converted = lf;
+        converted.replace(u'\n', ending);
+        if (ending == "\r\r") // the whole playlist as one line of lone "\r", ending in "\n"
+            converted += u'\n';
+        const auto want = parseM3u(lf), got = parseM3u(converted);
+        QVERIFY(want && got);
+        QCOMPARE(got->size(), 12791);
+        QCOMPARE(fieldsOf(*got), fieldsOf(*want));
+    }
+
     void bareExtinfFailsTheWholeDownload()
     {
         QVERIFY(!parseM3u(QStringLiteral("#EXTINF:-1,A\nu\n#EXTINF\n#EXTINF:-1,B\n")).has_value());

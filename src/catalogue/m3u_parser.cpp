@@ -57,11 +57,15 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
     std::optional<PendingEntry> pending;
     const qsizetype n = text.size();
     qsizetype pos = 0;
+    qsizetype lf = -1; // the next "\n" at or after pos, or n: found once, not once per line
     while (pos < n) {
         // A line ends at "\n", "\r\n" or a lone "\r"; the terminator belongs to no line.
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = n;
+        if (lf < pos) {
+            lf = text.indexOf(u'\n', pos);
+            if (lf < 0)
+                lf = n;
+        }
+        qsizetype end = lf;
         const qsizetype cr = QStringView(text.data() + pos, end - pos).indexOf(u'\r');
         qsizetype next;
         if (cr >= 0 && pos + cr + 1 < end) { // a lone "\r" inside: the line ends there
