@@ -21,6 +21,11 @@ private slots:
         QTest::newRow("non-ASCII as is")
             << QStringList{"-1", QString::fromUtf8("Первый канал 日本 é"), "", "", ""}
             << QString::fromUtf8("{\"duration\":\"-1\",\"name\":\"Первый канал 日本 é\",\"logo\":\"\",\"groupTitle\":\"\",\"link\":\"\"}");
+        const QString bom(QChar(0xFEFF)); // once dropped when the stored form was read back
+        QTest::newRow("leading U+FEFF kept")
+            << QStringList{bom + "-1", bom + "N", bom, bom + "G", bom + "http://a"}
+            << "{\"duration\":\"" + bom + "-1\",\"name\":\"" + bom + "N\",\"logo\":\"" + bom + "\",\"groupTitle\":\"" + bom +
+                   "G\",\"link\":\"" + bom + "http://a\"}";
     }
     void roundTrip()
     {

@@ -3,7 +3,6 @@
 #include "appwrite_standin.h"
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"
-#include "controllers/video_player_controller.h"
 #include "platform/preference_store.h"
 #include "test_environment.h"
 
@@ -127,9 +126,10 @@ private slots:
         standIn->config = nlohmann::ordered_json{{"version", "9.9.9"}};
         auto m = start();
         QVERIFY(!m->isVersionValid());
+        QSignalSpy chosen(m.get(), &MainController::channelChosen);
         m->onChannelTap(makePlaylistItem("-1", "X", "", "", "http://127.0.0.1:9/x"));
         QVERIFY(m->history().isEmpty());
-        QVERIFY(!ControllerRegistry::instance().find<VideoPlayerController>());
+        QCOMPARE(chosen.count(), 0); // the player is never asked
         standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}};
     }
 
@@ -137,32 +137,35 @@ private slots:
     // and after a click on the notice button.
     void messageStates_data()
     {
-        QTest::addColumn<int>("msgCount");
-        QTest::addColumn<int>("msgCountBadge");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("msgCount");
+        QTest::addColumn<qint64>("msgCountBadge");
+        QTest::addColumn<qint64>("count");
         QTest::addColumn<bool>("button");
         QTest::addColumn<bool>("badge");
         QTest::addColumn<bool>("dialogAtStart");
-        QTest::addColumn<int>("storedMsgCount");
-        QTest::addColumn<int>("storedBadgeAfterClick");
-        QTest::newRow("none") << 0 << 0 << 0 << false << false << false << 0 << 0;
-        QTest::newRow("negative") << 3 << 3 << -1 << false << false << false << 3 << 3;
-        QTest::newRow("new to both") << 0 << 0 << 2 << true << true << true << 2 << 2;
-        QTest::newRow("shown, not opened") << 2 << 0 << 2 << true << true << false << 2 << 2;
-        QTest::newRow("opened, not shown") << 0 << 2 << 2 << true << false << true << 2 << 2;
-        QTest::newRow("seen both") << 2 << 2 << 2 << true << false << false << 2 << 2;
-        QTest::newRow("3 to 2 is new") << 3 << 3 << 2 << true << true << true << 2 << 2;
+        QTest::addColumn<qint64>("storedMsgCount");
+        QTest::addColumn<qint64>("storedBadgeAfterClick");
+        QTest::newRow("none") << qint64(0) << qint64(0) << qint64(0) << false << false << false << qint64(0) << qint64(0);
+        QTest::newRow("negative") << qint64(3) << qint64(3) << qint64(-1) << false << false << false << qint64(3) << qint64(3);
+        QTest::newRow("new to both") << qint64(0) << qint64(0) << qint64(2) << true << true << true << qint64(2) << qint64(2);
+        QTest::newRow("shown, not opened") << qint64(2) << qint64(0) << qint64(2) << true << true << false << qint64(2) << qint64(2);
+        QTest::newRow("opened, not shown") << qint64(0) << qint64(2) << qint64(2) << true << false << true << qint64(2) << qint64(2);
+        QTest::newRow("seen both") << qint64(2) << qint64(2) << qint64(2) << true << false << false << qint64(2) << qint64(2);
+        QTest::newRow("3 to 2 is new") << qint64(3) << qint64(3) << qint64(2) << true << true << true << qint64(2) << qint64(2);
+        const qint64 big = 5'000'000'000; // beyond 32 bits
+        QTest::newRow("seen both, beyond 32 bits") << big << big << big << true << false << false << big << big;
+        QTest::newRow("new, beyond 32 bits") << qint64(0) << qint64(0) << big << true << true << true << big << big;
     }
     void messageStates()
     {
-        QFETCH(int, msgCount);
-        QFETCH(int, msgCountBadge);
-        QFETCH(int, count);
+        QFETCH(qint64, msgCount);
+        QFETCH(qint64, msgCountBadge);
+        QFETCH(qint64, count);
         QFETCH(bool, button);
         QFETCH(bool, badge);
         QFETCH(bool, dialogAtStart);
-        QFETCH(int, storedMsgCount);
-        QFETCH(int, storedBadgeAfterClick);
+        QFETCH(qint64, storedMsgCount);
+        QFETCH(qint64, storedBadgeAfterClick);
         standIn->notices = {message(count)};
         auto m = start();
         m->prefs()->setInteger("msgCount", msgCount);

@@ -51,7 +51,7 @@ void MainController::applyRemoteConfig(const RemoteDocument &document, std::exce
                                  ? "type 'Null' is not a subtype of type 'String' for 'version'"
                                  : "type is not a subtype of type 'String' for 'version'");
         QStringList validVersions;
-        for (const QString &piece : QString::fromStdString(version->get<std::string>()).split(u','))
+        for (const QString &piece : exactFromUtf8(version->get_ref<const std::string &>()).split(u','))
             validVersions << piece.trimmed();
         const bool valid = validVersions.contains(this->version());
         RemoteModel model{QStringLiteral("ok"), {}};
@@ -141,7 +141,7 @@ void MainController::handleMessageNotification()
         update(QString::fromUtf8("sidebar"));
     }
     if (m_prefs->integer(QString::fromUtf8("msgCount")) != count && count > 0) {
-        m_prefs->setInteger(QString::fromUtf8("msgCount"), int(count));
+        m_prefs->setInteger(QString::fromUtf8("msgCount"), count);
         openMessageDialog(*m_messageModel, false);
     }
 }
@@ -181,7 +181,7 @@ void MainController::applyShowMessage(const RemoteDocumentList &list, std::excep
         }
         openMessageDialog(*m_messageModel, true);
         if (m_prefs->integer(QStringLiteral("msgCountBadge")) != count) {
-            m_prefs->setInteger(QStringLiteral("msgCountBadge"), int(count));
+            m_prefs->setInteger(QStringLiteral("msgCountBadge"), count);
             setHasUnreadMessage(false);
         }
     } catch (const BackendException &e) {

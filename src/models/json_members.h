@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include "models/exact_utf8.h"
 #include <nlohmann/json.hpp>
 
 // Reading members of backend documents: missing or null gives the default,
@@ -13,7 +14,7 @@ inline QString optionalString(const nlohmann::json &object, const char *key, con
         throw nlohmann::json::type_error::create(302, std::string("type '") + it->type_name() +
                                                           "' is not a subtype of type 'String?' for '" +
                                                           key + "'", &*it);
-    return QString::fromStdString(it->get<std::string>());
+    return exactFromUtf8(it->get_ref<const std::string &>());
 }
 
 inline qint64 optionalInteger(const nlohmann::json &object, const char *key, qint64 fallback)

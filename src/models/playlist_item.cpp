@@ -1,5 +1,7 @@
 #include "playlist_item.h"
 
+#include "models/exact_utf8.h"
+
 PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle,
                                  QString link)
 {
@@ -33,7 +35,7 @@ static QString stringMember(const nlohmann::json &object, const char *key)
     if (!v.is_string())
         throw nlohmann::json::type_error::create(302, std::string("member ") + key + " is not a string",
                                                  &v);
-    return QString::fromStdString(v.get_ref<const std::string &>());
+    return exactFromUtf8(v.get_ref<const std::string &>());
 }
 
 PlaylistItemPtr PlaylistItem::fromJson(const nlohmann::json &object)
