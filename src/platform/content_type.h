@@ -1,6 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringDecoder>
+
+#include <optional>
 
 // The charset parameter of a content-type header ("text/plain; charset=x"),
 // without quotes; empty when there is none.
@@ -16,4 +20,44 @@ inline QByteArray charsetParameter(const QByteArray &contentType)
         }
     }
     return {};
+}
+
+// Qt's UTF-16 and UTF-32 decoders let an unpaired surrogate through without
+// reporting an error; such text is as malformed as a broken UTF-8 sequence.
+inline bool hasUnpairedSurrogate(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c >= 0xDC00 || i + 1 == n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+// Decodes an answer's body in the charset its content-type names, or in
+// `fallback` when it names none or one Qt does not know. Nothing when the
+// bytes are not valid in that charset.
+inline std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType,
+                                         QStringConverter::Encoding fallback)
+{
+    QStringDecoder decoder(fallback);
+    const QByteArray charset = charsetParameter(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            decoder = std::move(named);
+    }
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    // UTF-8 and Latin-1 cannot produce a lone surrogate; skip the scan there.
+    const QByteArrayView name(decoder.name());
+    const bool mayHaveSurrogates = name != "UTF-8" && name != "ISO-8859-1";
+    if (mayHaveSurrogates && hasUnpairedSurrogate(text))
+        return std::nullopt;
+    return text;
 }
