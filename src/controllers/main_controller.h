@@ -142,6 +142,10 @@ signals:
     void showChannelsChanged();
     void isBrowseModeChanged();
     void dialogRequested(const QVariantMap &dialog);
+    // For the playback side, which the wiring connects (AppBindings): this
+    // controller does not depend on the player.
+    void channelChosen(const PlaylistItemPtr &item);
+    void favoriteRemoved(const PlaylistItemPtr &item);
 
 private:
     void setIsLoading(bool v);

@@ -1,9 +1,6 @@
 // List modes, their caches, the group filter and the search.
 #include "main_controller.h"
 
-#include "app/controller_registry.h"
-#include "controllers/video_player_controller.h"
-
 #include <algorithm>
 
 PlaylistItems &MainController::cacheRef(const QString &mode)
@@ -171,6 +168,5 @@ void MainController::onChannelTap(const PlaylistItemPtr &item)
 {
     if (!m_isVersionValid)
         return;
-    if (auto *player = ControllerRegistry::instance().find<VideoPlayerController>())
-        player->selectVideo(item);
+    emit channelChosen(item);
 }

@@ -1,8 +1,6 @@
 // Favourites and history in the preference store.
 #include "main_controller.h"
 
-#include "app/controller_registry.h"
-#include "controllers/video_player_controller.h"
 #include "platform/preference_store.h"
 
 PlaylistItems MainController::readStoredList(const QString &key)
@@ -46,7 +44,5 @@ void MainController::removeFromFavorites(const PlaylistItemPtr &item)
     saveFavorites();
     if (!m_isBrowseMode)
         m_channels.removeItem(item.data());
-    auto *player = ControllerRegistry::instance().find<VideoPlayerController>();
-    if (player && player->currentItem() && player->currentItem()->link() == item->link())
-        player->setIsFavorite(false);
+    emit favoriteRemoved(item);
 }

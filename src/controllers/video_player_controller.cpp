@@ -139,3 +139,6 @@ void VideoPlayerController::setIsUnavailable(bool v)
     m_isUnavailable = v;
     emit isUnavailableChanged();
 }
+
+// Its own moc object: tests of the main controller link no player.
+#include "moc_video_player_controller.cpp"

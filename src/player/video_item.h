@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class VideoSurface;
+Q_MOC_INCLUDE("player/video_surface.h")
 
 // Draws a VideoSurface's texture scaled to fit inside the item and centred,
 // on black. Black alone while the picture is not visible, and for a picture
