@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test Telvanto.
+# Installs the Debian packages needed to build and run Telvanto; with --test
+# also the tools the tests, the demo and the benchmarks use.
 # Asks apt only for what is missing, so a second run costs nothing.
 set -euo pipefail
 
@@ -14,9 +15,15 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
   fonts-material-design-icons-iconfont fonts-font-awesome xdg-utils
-  # tests, demo and screenshots
-  xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
 )
+if [ "${1:-}" = --test ]; then
+  packages+=(
+    # tests, demo, benchmarks and screenshots
+    xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
+    # memory checks of the tests that load no libmpv
+    valgrind
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

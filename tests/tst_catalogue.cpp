@@ -64,6 +64,12 @@ private slots:
         QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
     }
 
+    void cleanupTestCase()
+    {
+        ControllerRegistry::instance().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // no loop turn follows
+    }
+
     void startShowsAllChannels()
     {
         QCOMPARE(main->selectedMode(), QString("All Channels"));

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the tests that load no libmpv under valgrind's memcheck (valgrind 3.19
+# stops with an illegal instruction in libhwy, which libmpv pulls in).
+# Usage: scripts/valgrind-tests.sh BUILD_DIR [TEST...]
+# Fails when a test fails or valgrind reports an error or a definite leak.
+set -uo pipefail
+build=$(cd "${1:?usage: $0 BUILD_DIR [TEST...]}" && pwd)
+shift
+tests=("$@")
+[ ${#tests[@]} -gt 0 ] || tests=(tst_playlist_item tst_m3u_parser tst_api_provider tst_backend
+                                tst_remote_config_notices tst_catalogue tst_favorites_history)
+logs="$build/valgrind"
+mkdir -p "$logs"
+
+for t in "${tests[@]}"; do
+  if ldd "$build/tests/$t" | grep -q libmpv; then
+    echo "$t loads libmpv: valgrind cannot run it" >&2
+    exit 1
+  fi
+done
+
+run() {
+  local t=$1 start=$SECONDS
+  # No display needed; Qt would otherwise probe for one.
+  QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=1 \
+    --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
+    --num-callers=40 --log-file="$logs/$t.log" \
+    "$build/tests/$t" >"$logs/$t.out" 2>&1
+  local rc=$?
+  if [ $rc -eq 0 ]; then
+    echo "PASS $t ($((SECONDS - start)) s)"
+  else
+    echo "FAIL $t ($((SECONDS - start)) s, exit $rc): $logs/$t.log, $logs/$t.out"
+    tail -n 40 "$logs/$t.out"
+    grep -A 30 -m 3 -E "Invalid|uninitialised|definitely lost" "$logs/$t.log"
+  fi
+  return $rc
+}
+export -f run
+export build logs
+
+# Two at a time: the machine's cores.
+printf '%s\n' "${tests[@]}" | xargs -P 2 -I{} bash -c 'run {}'
