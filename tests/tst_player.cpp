@@ -7,12 +7,14 @@
 #include "player/media_player.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
+#include "test_media.h"
 
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoro/QCoroTask>
+#include <clocale>
 #include <mpv/client.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -32,12 +34,7 @@ class TestPlayer : public QObject
     {
         return makePlaylistItem("-1", name, "", "Test", link);
     }
-    static bool ffmpeg(const QStringList &args)
-    {
-        QProcess p;
-        p.start("ffmpeg", QStringList{"-loglevel", "error", "-y"} + args);
-        return p.waitForFinished(120000) && p.exitCode() == 0;
-    }
+    static bool ffmpeg(const QStringList &args) { return TestMedia::ffmpeg(args); }
     // Distinct colours in the video area: a drawn test picture has many.
     int pictureColours()
     {
@@ -52,6 +49,38 @@ class TestPlayer : public QObject
             for (int x = 0; x < area.width(); x += 3)
                 colours.insert(area.pixel(x, y));
         return int(colours.size());
+    }
+    // The drawn picture's size: the bounding box of what is not black in the
+    // video area (the stream of changing sizes has no black edge).
+    QSize drawnPictureSize()
+    {
+        QQuickItem *picture = app->findVisible("videoPicture");
+        if (!picture)
+            return {};
+        const QImage area = app->window()->grabWindow().copy(
+            picture->mapRectToScene(picture->boundingRect()).toRect());
+        QRect box;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const QRgb c = area.pixel(x, y);
+                if (qRed(c) + qGreen(c) + qBlue(c) > 60)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box.size();
+    }
+    // Pointer movement over the video for a while: the controls come and
+    // ask for frames of their own, between the video's.
+    void movePointerOverVideo(const std::function<bool()> &until, int timeoutMs)
+    {
+        QQuickItem *view = app->findVisible("videoView");
+        QVERIFY(view);
+        const QPoint centre = view->mapToScene({view->width() / 2, view->height() / 2}).toPoint();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; !until() && clock.elapsed() < timeoutMs; ++i) {
+            QTest::mouseMove(app->window(), centre + QPoint(i % 40 - 20, i % 7));
+            QTest::qWait(15);
+        }
     }
     void play(const PlaylistItemPtr &item) { main->onChannelTap(item); }
     // The thirty-second channel with a subtitle, playing or paused; started if it is not.
@@ -82,6 +111,7 @@ private slots:
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25", "-i", dir + "/thirty.srt", "-t", "30",
                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:s",
                         "mov_text", "-disposition:s:0", "default", dir + "/thirty.mp4"}));
+        QVERIFY(TestMedia::makeSizeChangingHls(dir + "/sizes", 20));
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", dir + "/short.mp4"}));
         server.setHandler([this, dir](const HttpRequest &r) {
@@ -268,6 +298,43 @@ private slots:
         QVERIFY(!video->player()->completed());
     }
 
+    void pictureFollowsSizeChanges()
+    {
+        // A new buffer at every size change, while the pointer over the video
+        // brings extra frames: a view not synchronised in the frame that
+        // replaced the buffer still draws the old one, which must be alive.
+        MediaPlayer *p = video->player();
+        QSet<int> widths;
+        auto c = connect(p, &MediaPlayer::displaySizeChanged, this, [&] {
+            if (p->displayWidth() > 0)
+                widths << p->displayWidth();
+        });
+        play(channel("Sizes", url("/sizes/index.m3u8")));
+        QTRY_VERIFY_WITH_TIMEOUT(p->playing() && p->displayWidth() > 0, 10000);
+        movePointerOverVideo([&] { return widths.size() == TestMedia::changingSizes().size(); }, 15000);
+        disconnect(c);
+        QCOMPARE(widths.size(), TestMedia::changingSizes().size());
+        QVERIFY(!video->isUnavailable());
+
+        // Each picture is drawn whole, scaled to fit, in its own shape. The
+        // bars hide first: they would widen the box.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
+        QQuickItem *picture = app->findVisible("videoPicture");
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy changed(p, &MediaPlayer::displaySizeChanged);
+            QVERIFY(changed.wait(3000));
+            QTest::qWait(300);
+            const QSizeF size(p->displayWidth(), p->displayHeight());
+            const QSizeF fit = size.scaled(picture->size(), Qt::KeepAspectRatio);
+            const QSize drawn = drawnPictureSize();
+            QVERIFY2(qAbs(drawn.width() - fit.width()) <= 3 && qAbs(drawn.height() - fit.height()) <= 3,
+                     qPrintable(QStringLiteral("%1x%2 drawn as %3x%4, expected %5x%6")
+                                    .arg(size.width()).arg(size.height()).arg(drawn.width())
+                                    .arg(drawn.height()).arg(fit.width()).arg(fit.height())));
+        }
+        app->screenshot("size-change");
+    }
+
     void failingChannelsShowTheNotice_data()
     {
         QTest::addColumn<QString>("link");
@@ -290,6 +357,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
     }
 
+    void aChannelLeftBehindDoesNotMarkTheNext_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("delay"); // ms before the next choice; 0: in the same event
+        for (int delay : {0, 5}) {
+            const QByteArray after = " after " + QByteArray::number(delay) + " ms";
+            QTest::newRow("refused" + after) << QString("http://127.0.0.1:9/live.m3u8") << delay;
+            QTest::newRow("404" + after) << url("/missing.m3u8") << delay;
+            QTest::newRow("an HTML page" + after) << url("/html") << delay;
+        }
+    }
+    void aChannelLeftBehindDoesNotMarkTheNext()
+    {
+        // The failure of a channel zapped past may be reported after the next
+        // one was asked for; it is no failure of the next one.
+        QFETCH(QString, link);
+        QFETCH(int, delay);
+        play(channel("Left behind", link));
+        if (delay)
+            QTest::qWait(delay);
+        play(channel("Watched", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
+        QTest::qWait(1500);
+        QVERIFY(!video->isUnavailable());
+        QVERIFY(video->player()->playing());
+    }
+
     void errorAfterANewChoiceMarksTheNewChannel()
     {
         // Errors concern whatever channel is current when they arrive.
@@ -309,8 +403,7 @@ private slots:
             play(channel(QStringLiteral("Zap %1").arg(i), links[i % links.size()] + "?zap=" + QString::number(i)));
             QTest::qWait(i % 3 == 0 ? 0 : 30);
         }
-        // Reports of channels zapped past may still arrive (they concern the
-        // current channel, as they should); then the user picks one to watch.
+        // Then the user picks one to watch.
         QTest::qWait(2000);
         play(channel("Landing", url("/long.mp4")));
         QTRY_COMPARE_WITH_TIMEOUT(video->currentName(), QString("Landing"), 20000);
@@ -450,6 +543,31 @@ private slots:
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre);
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre, 100);
         QTRY_VERIFY(!fullscreen());
+    }
+
+    void withoutLibmpvAChosenChannelIsUnavailable()
+    {
+        // libmpv will not start under a numeric locale other than "C".
+        app.reset();
+        QVERIFY(std::setlocale(LC_NUMERIC, "C.utf8"));
+        app = std::make_unique<RunningApp>();
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        main = ControllerRegistry::instance().find<MainController>();
+        video = ControllerRegistry::instance().find<VideoPlayerController>();
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->isFailed(), 10000);
+        std::setlocale(LC_NUMERIC, "C");
+        QVERIFY(main->isVersionValid());
+        play(channel("No player", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->isUnavailable(), 5000);
+        QTRY_VERIFY(app->findVisible("unavailableNotice"));
+        QCOMPARE(video->currentName(), QString("No player"));
+        QVERIFY(!video->player()->playing());
+        // Nothing waits for a handle that will never come.
+        auto volume = video->player()->setVolume(20);
+        auto pause = video->player()->playOrPause();
+        auto stop = video->player()->stop();
+        QTRY_VERIFY(volume.isReady() && pause.isReady() && stop.isReady());
+        app->screenshot("no-libmpv");
     }
 
     void invalidVersionShowsTheUpdateNoticeAndPlaysNothing()

@@ -52,9 +52,15 @@ QCoro::Task<> VideoPlayerController::onInit()
 QCoro::Task<> VideoPlayerController::onPlayerError(QString message)
 {
     DebugLog::write(QString::fromUtf8("Player error: ") + message);
+    // Between a choice's stop and its open, a report can only concern the
+    // channel left behind; and a report is moot once another choice is made
+    // while its stop waits its turn.
+    if (m_openedZap != m_zap)
+        co_return;
+    const quint64 zap = m_zap;
     QPointer<VideoPlayerController> self(this);
     co_await m_player->stop();
-    if (self)
+    if (self && m_zap == zap)
         setIsUnavailable(true);
 }
 
@@ -63,10 +69,12 @@ void VideoPlayerController::onClose() { m_player->dispose(); }
 QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
 {
     QPointer<VideoPlayerController> self(this);
+    const quint64 zap = ++m_zap;
     co_await m_player->stop();
     if (!self || !m_mainController)
         co_return;
-    setIsUnavailable(false);
+    if (zap == m_zap)
+        setIsUnavailable(false);
     PlaylistItems &history = m_mainController->history();
     history.removeIf([&](const PlaylistItemPtr &e) { return e->link() == item->link(); });
     history.prepend(item);
@@ -83,6 +91,7 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     const auto &favorites = m_mainController->favorites();
     setIsFavorite(std::any_of(favorites.begin(), favorites.end(),
                               [&](const PlaylistItemPtr &f) { return f->link() == item->link(); }));
+    m_openedZap = zap;
     m_player->open(item->link());
 }
 

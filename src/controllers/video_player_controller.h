@@ -71,4 +71,6 @@ private:
     QString m_currentName;
     bool m_isFavorite = false;
     bool m_isUnavailable = false;
+    quint64 m_zap = 0;       // choices made so far
+    quint64 m_openedZap = 0; // the choice whose channel the player was last asked to open
 };

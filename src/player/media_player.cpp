@@ -42,6 +42,7 @@ enum Observed : uint64_t {
     Pause = 1, TimePos, Volume, CoreIdle, PausedForCache, VideoOutParams, EofReached, IdleActive,
     SubText, SecondarySubText
 };
+const uint64_t kLoadHook = 100;
 
 const mpv_node *mapValue(const mpv_node &map, const char *key)
 {
@@ -66,26 +67,30 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 
 MediaPlayer::~MediaPlayer()
 {
-    if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
-    }
+    dispose();
 }
 
 void MediaPlayer::create()
 {
     if (m_disposed)
         return;
-    m_mpv = mpv_create();
-    if (!m_mpv) {
-        DebugLog::write(QString::fromUtf8("mpv_create failed"));
-        return;
-    }
+    auto fail = [this](const char *why) {
+        DebugLog::write(QString::fromUtf8(why));
+        m_core.reset();
+        m_mpv = nullptr;
+        m_failed = true;
+        notifyGates(); // waiting operations go on, and do nothing
+        emit error(QString::fromUtf8(why));
+    };
+    // mpv_create fails, for one, when LC_NUMERIC is not "C".
+    mpv_handle *h = mpv_create();
+    if (!h)
+        return fail("mpv_create failed");
+    m_core.reset(h, [](mpv_handle *h) { mpv_terminate_destroy(h); });
+    m_mpv = h;
     mpv_set_option_string(m_mpv, "vid", "no");
-    if (mpv_initialize(m_mpv) < 0) {
-        DebugLog::write(QString::fromUtf8("mpv_initialize failed"));
-        return;
-    }
+    if (mpv_initialize(m_mpv) < 0)
+        return fail("mpv_initialize failed");
     // libmpv's threads only post a queued call; events are drained here, in order.
     mpv_set_wakeup_callback(m_mpv, [](void *self) {
         QMetaObject::invokeMethod(static_cast<MediaPlayer *>(self), &MediaPlayer::drainEvents,
@@ -106,14 +111,20 @@ void MediaPlayer::create()
     // "warn" rather than "error": a stream whose segments vanish only warns
     // (see m_segmentsFailed); the error rule itself looks at "error" alone.
     mpv_request_log_messages(m_mpv, "warn");
+    // Log lines come in order among themselves but not with the events, so a
+    // channel zapped past may still be logging its failure after the next
+    // one was asked for. libmpv waits at each file's load hook until we let
+    // it go: by then the file before has ended, and once the lines already
+    // queued are read, every line that follows concerns the new file.
+    mpv_hook_add(m_mpv, kLoadHook, "on_load", 0);
     drainEvents();
 }
 
 QCoro::Task<mpv_handle *> MediaPlayer::handle()
 {
-    while (!m_ready && !m_disposed)
+    while (!m_ready && !m_disposed && !m_failed)
         co_await m_gates.wait();
-    co_return m_mpv;
+    co_return m_disposed ? nullptr : m_mpv;
 }
 
 void MediaPlayer::notifyGates()
@@ -134,6 +145,12 @@ void MediaPlayer::drainEvents()
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
+    }
+    if (m_mpv && m_pendingHook) {
+        // Every line logged before the hook has been read.
+        m_logsCurrent = m_hookForRequested && m_requestedEntry >= 0 && m_startedEntry == m_requestedEntry;
+        mpv_hook_continue(m_mpv, m_pendingHook);
+        m_pendingHook = 0;
     }
 }
 
@@ -236,6 +253,14 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         }
         return;
     }
+    if (event.event_id == MPV_EVENT_HOOK) {
+        // Let go in drainEvents, after the lines queued before it.
+        if (m_pendingHook)
+            mpv_hook_continue(m_mpv, m_pendingHook);
+        m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
+        m_hookForRequested = m_startedEntry == m_requestedEntry;
+        return;
+    }
     if (!m_ready)
         return;
     if (event.error < 0) {
@@ -244,6 +269,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     }
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        m_startedEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
         if (m_playRequest) {
             setPlaying(true);
             setCompleted(false);
@@ -265,6 +291,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         const QString text = QString::fromUtf8(log->text);
         DebugLog::write(QString::fromUtf8("mpv [%1] %2: %3")
                             .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
+        if (!m_logsCurrent) // about a file before the one last opened
+            break;
         if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
             emit error(text.trimmed());
         else if (qstrcmp(log->prefix, "ffmpeg/demuxer") == 0 && text.contains(QLatin1String("Failed to open segment")))
@@ -280,7 +308,7 @@ QCoro::Task<> MediaPlayer::waitTurn(quint64 ticket)
 {
     while (ticket != m_serving)
         co_await m_turns.wait();
-    while (!m_disposed && (!m_ready || m_attaching))
+    while (!m_disposed && !m_failed && (!m_ready || m_attaching))
         co_await m_gates.wait();
 }
 
@@ -307,6 +335,8 @@ void MediaPlayer::command(const char *text)
 void MediaPlayer::stopSteps()
 {
     m_segmentsFailed = false;
+    m_requestedEntry = -1;
+    m_logsCurrent = false;
     m_playRequest = false;
     m_bufferingChange = false;
     command("stop");
@@ -339,6 +369,8 @@ QCoro::Task<> MediaPlayer::open(QString link)
 {
     const quint64 ticket = m_nextTicket++;
     co_await waitTurn(ticket);
+    if (m_failed && !m_disposed)
+        emit error(QString::fromUtf8("libmpv could not be started"));
     if (m_mpv && !m_disposed) {
         stopSteps();
         if (!readFlag("pause"))
@@ -436,24 +468,19 @@ void MediaPlayer::dispose()
         mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &yes);
         for (const char *p : {"vid", "aid", "sid"})
             mpv_set_property_string(m_mpv, p, "no");
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        if (m_pendingHook)
+            mpv_hook_continue(m_mpv, m_pendingHook);
     }
     m_disposed = true;
+    m_eventsEnded = true;
     notifyGates(); // waiting operations finish without touching the handle
+    // The surface frees its render context on the render thread and then lets
+    // go of its share of the handle; without a surface it goes right here.
     if (m_surface)
         m_surface->dispose();
-    m_eventsEnded = true;
-    mpv_handle *h = m_mpv;
-    QPointer<VideoSurface> surface = m_surface;
     m_mpv = nullptr;
-    if (h) {
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
-        // The render context is freed before the handle it belongs to.
-        QTimer::singleShot(5000, [h, surface] {
-            if (surface)
-                surface->releaseRenderContextNow();
-            mpv_terminate_destroy(h);
-        });
-    }
+    m_core.reset();
 }
 
 void MediaPlayer::setPlaying(bool v)

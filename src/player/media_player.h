@@ -6,6 +6,7 @@
 #include "app/notifier.h"
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 
 struct mpv_handle;
 struct mpv_event;
@@ -13,7 +14,13 @@ class VideoSurface;
 
 // The program's media player on one libmpv handle. Operations wait for the
 // ready gate ("idle-active" reported) and the attach gate (no picture output
-// being attached), then run one at a time in request order.
+// being attached), then run one at a time in request order. When libmpv
+// cannot be started the gates open at once, operations do nothing, and
+// opening a channel reports an error.
+//
+// The handle is shared with the picture output, which frees its render
+// context on the render thread before letting go: the handle is destroyed by
+// whichever lets go last, never before the render context.
 class MediaPlayer : public QObject
 {
     Q_OBJECT
@@ -57,9 +64,12 @@ public:
     QStringList subtitle() const { return m_subtitle; }
     bool isReady() const { return m_ready; }
     bool isDisposed() const { return m_disposed; }
+    bool isFailed() const { return m_failed; } // libmpv could not be started
 
-    // The handle once created (nullptr before). The surface attaches to it.
+    // The handle once ready (nullptr if libmpv failed or the player was
+    // disposed). The surface attaches to it.
     QCoro::Task<mpv_handle *> handle();
+    std::shared_ptr<mpv_handle> sharedHandle() const { return m_core; }
     void setAttaching(bool attaching);
     VideoSurface *surface() const { return m_surface; }
     void setSurface(VideoSurface *surface) { m_surface = surface; }
@@ -96,15 +106,21 @@ private:
     void setDisplaySize(int w, int h);
     void setSubtitle(int index, const QString &text);
 
-    mpv_handle *m_mpv = nullptr;
+    std::shared_ptr<mpv_handle> m_core; // null once disposed
+    mpv_handle *m_mpv = nullptr;        // m_core's, for calls
     bool m_ready = false;
+    bool m_failed = false;
     bool m_attaching = false;
     bool m_disposed = false;
     bool m_eventsEnded = false;
     bool m_playRequest = false;
     bool m_bufferingChange = false;
-    bool m_segmentsFailed = false;
-    int64_t m_requestedEntry = -1; // libmpv's playlist entry of the last open // segments of the current stream failed to load
+    bool m_segmentsFailed = false;  // segments of the current stream failed to load
+    int64_t m_requestedEntry = -1;  // libmpv's playlist entry of the last open, -1 after a stop
+    int64_t m_startedEntry = -1;    // the entry of the last "start-file"
+    uint64_t m_pendingHook = 0;     // a load hook to let go once the events are drained
+    bool m_hookForRequested = false;
+    bool m_logsCurrent = false;     // log lines now concern the file last opened
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
 

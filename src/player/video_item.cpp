@@ -35,40 +35,66 @@ void VideoItem::setPictureVisible(bool v)
     emit pictureVisibleChanged();
 }
 
+namespace {
+// The item's node: black over the whole item, the picture on top. It owns the
+// buffer its picture draws, so that buffer outlives the drawing even when the
+// surface has moved on to a new one (the item may not be synchronised in the
+// frame that replaced it).
+class PictureNode : public QSGNode
+{
+public:
+    ~PictureNode() override
+    {
+        // The image goes before the buffer whose texture it points at.
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+    QSGRectangleNode *background = nullptr;
+    QSGImageNode *image = nullptr;
+    std::shared_ptr<VideoFrameBuffer> buffer;
+};
+} // namespace
+
 QSGNode *VideoItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    // Root: a black rectangle over the whole item; child: the picture.
-    auto *background = static_cast<QSGRectangleNode *>(old);
-    if (!background) {
-        background = window()->createRectangleNode();
-        background->setColor(Qt::black);
+    auto *root = static_cast<PictureNode *>(old);
+    if (!root) {
+        root = new PictureNode;
+        root->background = window()->createRectangleNode();
+        root->background->setColor(Qt::black);
+        root->appendChildNode(root->background);
     }
-    background->setRect(boundingRect());
+    root->background->setRect(boundingRect());
 
-    QSGTexture *texture = m_surface ? m_surface->texture() : nullptr;
-    const QRect picture = m_surface ? m_surface->pictureRect() : QRect();
-    const bool show = texture && m_pictureVisible && !m_surface->isDisposed() && picture.width() > 1 &&
-                      picture.height() > 1 && width() > 0 && height() > 0;
-
-    auto *image = static_cast<QSGImageNode *>(background->firstChild());
+    // The picture rectangle comes with the buffer: the surface's published
+    // one may still describe the previous size.
+    std::shared_ptr<VideoFrameBuffer> buffer = m_surface ? m_surface->buffer() : nullptr;
+    const QRect picture = buffer ? buffer->picture : QRect();
+    const bool show = buffer && m_pictureVisible && picture.width() > 1 && picture.height() > 1 &&
+                      width() > 0 && height() > 0;
     if (!show) {
-        if (image) {
-            background->removeChildNode(image);
-            delete image;
+        if (root->image) {
+            root->removeChildNode(root->image);
+            delete root->image;
+            root->image = nullptr;
         }
-        return background;
+        root->buffer.reset();
+        return root;
     }
-    if (!image) {
-        image = window()->createImageNode();
-        image->setOwnsTexture(false);
-        image->setFiltering(QSGTexture::Linear);
-        background->appendChildNode(image);
+    if (!root->image) {
+        root->image = window()->createImageNode();
+        root->image->setOwnsTexture(false);
+        root->image->setFiltering(QSGTexture::Linear);
+        root->appendChildNode(root->image);
     }
-    image->setTexture(texture);
-    image->setSourceRect(QRectF(picture));
+    root->image->setTexture(buffer->texture.get());
+    root->image->setSourceRect(QRectF(picture));
     const double scale = std::min(width() / picture.width(), height() / picture.height());
     const QSizeF size(picture.width() * scale, picture.height() * scale);
-    image->setRect(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-    image->markDirty(QSGNode::DirtyMaterial);
-    return background;
+    root->image->setRect(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    root->image->markDirty(QSGNode::DirtyMaterial);
+    root->buffer = std::move(buffer); // the previous one may be freed now: nothing draws it
+    return root;
 }

@@ -3,12 +3,14 @@
 #include "app/debug_log.h"
 #include "player/media_player.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 #include <QRunnable>
 #include <QSGTexture>
+#include <atomic>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -47,12 +49,73 @@ static bool hasH264Decoder(mpv_handle *mpv)
     return found;
 }
 
-VideoSurface::VideoSurface(MediaPlayer *player, mpv_handle *mpv, QQuickWindow *window,
-                           std::optional<QSize> fixedSize)
-    : QObject(player), m_player(player), m_mpv(mpv), m_window(window), m_fixedSize(fixedSize)
+VideoFrameBuffer::VideoFrameBuffer() = default;
+VideoFrameBuffer::~VideoFrameBuffer() = default;
+
+// Everything the render thread touches. The window's signals hold it (not the
+// surface, which the GUI thread may delete while a frame is being drawn), and
+// it holds the libmpv handle until its render context is freed: the handle is
+// destroyed by whichever side lets go last, always after the context.
+struct VideoSurface::RenderSide
 {
-    if (fixedSize)
-        m_targetSize = *fixedSize;
+    std::shared_ptr<mpv_handle> mpv;
+    QQuickWindow *window = nullptr; // the sender of every call below, so alive during them
+    QPointer<VideoSurface> owner;   // copied on the render thread, read on the GUI thread
+    mpv_render_context *context = nullptr;
+    std::shared_ptr<VideoFrameBuffer> buffer;
+    QSize target{16, 16};           // GUI thread writes, synchronisation reads: never at once
+    bool fixedSize = false;
+    std::atomic<bool> dirty{true};
+    std::atomic<bool> disposed{false};
+    bool failed = false;
+    bool released = false;
+
+    ~RenderSide()
+    {
+        if (!context)
+            return;
+        if (QOpenGLContext::currentContext()) {
+            release();
+            return;
+        }
+        // No render thread came to free the context (its window went without
+        // tearing its scene graph down). Freeing it here would touch GL without
+        // a context, and destroying the handle before it is undefined: keep both.
+        qWarning("Video output: the render context outlived its window; libmpv is left running");
+        (void)new std::shared_ptr<mpv_handle>(std::move(mpv));
+    }
+
+    template <typename F> void post(F f)
+    {
+        QMetaObject::invokeMethod(qApp, [owner = owner, f] {
+            if (owner)
+                f(owner.data());
+        }, Qt::QueuedConnection);
+    }
+
+    void synchronize();
+    void render();
+    void freeGraphics();
+    void release();
+};
+
+VideoSurface::VideoSurface(MediaPlayer *player, std::shared_ptr<mpv_handle> mpv, QQuickWindow *window,
+                           std::optional<QSize> fixedSize)
+    : QObject(player), m_window(window), m_render(std::make_shared<RenderSide>())
+{
+    m_render->mpv = std::move(mpv);
+    m_render->window = window;
+    m_render->owner = this;
+    if (fixedSize) {
+        m_render->target = *fixedSize;
+        m_render->fixedSize = true;
+    }
+}
+
+VideoSurface::~VideoSurface()
+{
+    if (!m_disposed)
+        dispose();
 }
 
 QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWindow *window,
@@ -81,131 +144,165 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
     mpv_set_property_string(mpv, "hwdec", hardwareAcceleration ? "auto-safe" : "no");
     mpv_set_property_string(mpv, "vid", "auto");
 
-    auto *surface = new VideoSurface(player, mpv, window, fixedSize);
+    auto *surface = new VideoSurface(player, player->sharedHandle(), window, fixedSize);
     player->setSurface(surface);
     QPointer<VideoSurface> alive(surface);
-    connect(window, &QQuickWindow::beforeSynchronizing, surface, &VideoSurface::synchronize,
+    const std::shared_ptr<RenderSide> side = surface->m_render;
+    // The window is the connections' context: they (and the render side they
+    // hold) last as long as its render thread may call them.
+    connect(window, &QQuickWindow::beforeSynchronizing, window, [side] { side->synchronize(); },
             Qt::DirectConnection);
-    connect(window, &QQuickWindow::beforeRendering, surface, &VideoSurface::render,
+    connect(window, &QQuickWindow::beforeRendering, window, [side] { side->render(); },
             Qt::DirectConnection);
-    connect(player, &MediaPlayer::displaySizeChanged, surface, [surface, window] {
-        if (!surface->m_fixedSize && surface->m_player && surface->m_player->displayWidth() > 1 &&
-            surface->m_player->displayHeight() > 1)
-            surface->m_targetSize = {surface->m_player->displayWidth(), surface->m_player->displayHeight()};
+    // The scene graph goes (the window closes, or its graphics are reset): the
+    // context and buffers go with it, on the render thread, context current.
+    connect(window, &QQuickWindow::sceneGraphInvalidated, window, [side] { side->freeGraphics(); },
+            Qt::DirectConnection);
+    connect(player, &MediaPlayer::displaySizeChanged, surface, [surface, player, window] {
+        if (!surface->m_render->fixedSize && player->displayWidth() > 1 && player->displayHeight() > 1)
+            surface->m_render->target = {player->displayWidth(), player->displayHeight()};
         window->update();
     });
     window->update();
-    while (alive && alive->m_textureId == 0 && !alive->m_contextFailed && !alive->m_disposed)
+    while (alive && alive->m_textureId == 0 && !alive->m_failed && !alive->m_disposed)
         co_await alive->m_attached.wait();
     if (!alive)
         co_return fail(QString::fromUtf8("the output was released while attaching"));
-    if (alive->m_contextFailed)
+    if (alive->m_failed)
         co_return fail(QString::fromUtf8("mpv_render_context_create failed"));
     if (guard)
         guard->setAttaching(false);
     co_return alive.data();
 }
 
-void VideoSurface::synchronize()
+std::shared_ptr<VideoFrameBuffer> VideoSurface::buffer() const
 {
-    if (m_disposed || m_contextFailed || !m_window)
+    return m_disposed ? nullptr : m_render->buffer;
+}
+
+void VideoSurface::RenderSide::synchronize()
+{
+    if (released)
         return;
-    if (!m_context) {
+    if (disposed) {
+        release();
+        return;
+    }
+    if (failed)
+        return;
+    if (!context) {
         mpv_opengl_init_params gl{procAddress, nullptr};
-        int advanced = 1;
+        // No MPV_RENDER_PARAM_ADVANCED_CONTROL: with it, the render thread must
+        // never wait on a thread that calls libmpv, yet this thread waits for
+        // the GUI thread at every synchronisation, and the GUI thread makes
+        // blocking libmpv calls (stop, loadfile, property reads).
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
             {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&m_context, m_mpv, params) < 0) {
-            m_context = nullptr;
-            m_contextFailed = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_attached.notifyAll();
-                emit textureChanged();
-            }, Qt::QueuedConnection);
+        if (mpv_render_context_create(&context, mpv.get(), params) < 0) {
+            context = nullptr;
+            failed = true;
+            post([](VideoSurface *s) { s->renderFailed(); });
             return;
         }
-        mpv_render_context_set_update_callback(m_context, [](void *self) {
-            auto *s = static_cast<VideoSurface *>(self);
-            s->m_dirty = true;
-            QMetaObject::invokeMethod(s, &VideoSurface::frameReady, Qt::QueuedConnection);
+        mpv_render_context_set_update_callback(context, [](void *self) {
+            auto *side = static_cast<RenderSide *>(self);
+            side->dirty = true;
+            side->post([](VideoSurface *s) { emit s->frameReady(); });
         }, this);
     }
-    if (!m_fbo || m_fbo->size() != m_targetSize) {
-        delete m_sgTexture;
-        delete m_fbo;
-        m_fbo = new QOpenGLFramebufferObject(m_targetSize);
-        m_sgTexture = QNativeInterface::QSGOpenGLTexture::fromNative(m_fbo->texture(), m_window,
-                                                                     m_targetSize);
-        m_dirty = true;
-        const quint32 id = m_fbo->texture();
-        const QRect rect(QPoint(0, 0), m_targetSize);
-        QMetaObject::invokeMethod(this, [this, id, rect] { publishTexture(id, rect); },
-                                  Qt::QueuedConnection);
+    if (!buffer || buffer->fbo->size() != target) {
+        // Views still drawing the old buffer keep it until they take this one.
+        auto next = std::make_shared<VideoFrameBuffer>();
+        next->fbo = std::make_unique<QOpenGLFramebufferObject>(target);
+        next->texture.reset(QNativeInterface::QSGOpenGLTexture::fromNative(next->fbo->texture(), window, target));
+        next->picture = QRect(QPoint(0, 0), target);
+        buffer = std::move(next);
+        dirty = true;
+        const quint32 id = buffer->fbo->texture();
+        const QRect rect = buffer->picture;
+        post([id, rect](VideoSurface *s) { s->publishTexture(id, rect); });
     }
 }
 
-void VideoSurface::render()
+void VideoSurface::RenderSide::render()
 {
-    if (!m_context || !m_fbo || m_disposed)
+    if (released || disposed || !context || !buffer)
         return;
-    const uint64_t flags = mpv_render_context_update(m_context);
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !m_dirty.exchange(false))
+    const uint64_t flags = mpv_render_context_update(context);
+    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !dirty.exchange(false))
         return;
-    m_dirty = false;
-    m_window->beginExternalCommands();
-    mpv_opengl_fbo fbo{int(m_fbo->handle()), m_fbo->width(), m_fbo->height(), 0};
+    dirty = false;
+    window->beginExternalCommands();
+    mpv_opengl_fbo fbo{int(buffer->fbo->handle()), buffer->fbo->width(), buffer->fbo->height(), 0};
     int flipY = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(m_context, params);
+    mpv_render_context_render(context, params);
     QQuickOpenGLUtils::resetOpenGLState();
-    m_window->endExternalCommands();
-    mpv_render_context_report_swap(m_context);
-    QMetaObject::invokeMethod(this, &VideoSurface::frameRendered, Qt::QueuedConnection);
+    window->endExternalCommands();
+    mpv_render_context_report_swap(context);
+    post([](VideoSurface *s) { emit s->frameRendered(); });
+}
+
+// Render thread, GL context current.
+void VideoSurface::RenderSide::freeGraphics()
+{
+    if (context) {
+        mpv_render_context_free(context);
+        context = nullptr;
+    }
+    buffer.reset();
+    if (disposed)
+        release();
+}
+
+// Render thread, GL context current: the context first, then the handle
+// (destroyed here if the player has already let go of it).
+void VideoSurface::RenderSide::release()
+{
+    if (released)
+        return;
+    released = true;
+    freeGraphics();
+    mpv.reset();
 }
 
 void VideoSurface::publishTexture(quint32 id, QRect rect)
 {
+    if (m_disposed)
+        return;
     m_textureId = id;
     m_pictureRect = rect;
     m_attached.notifyAll();
     emit textureChanged();
 }
 
-void VideoSurface::releaseOnRenderThread()
+void VideoSurface::renderFailed()
 {
-    if (m_context) {
-        mpv_render_context_free(m_context);
-        m_context = nullptr;
-    }
-    delete m_sgTexture;
-    m_sgTexture = nullptr;
-    delete m_fbo;
-    m_fbo = nullptr;
+    m_failed = true;
+    m_attached.notifyAll();
+    emit textureChanged();
 }
 
 void VideoSurface::dispose()
 {
-    if (m_disposed.exchange(true))
+    if (m_disposed)
         return;
+    m_disposed = true;
+    m_render->disposed = true;
     if (m_window) {
-        disconnect(m_window, nullptr, this, nullptr);
-        QPointer<VideoSurface> self(this);
+        // Freed by this job, or else at the next synchronisation, or when the
+        // scene graph goes: Qt drops jobs for a window that is not exposed.
         struct Release : QRunnable
         {
-            QPointer<VideoSurface> s;
-            void run() override
-            {
-                if (s)
-                    s->releaseOnRenderThread();
-            }
+            std::shared_ptr<RenderSide> side;
+            void run() override { side->release(); }
         };
         auto *job = new Release;
-        job->s = self;
+        job->side = m_render;
         m_window->scheduleRenderJob(job, QQuickWindow::NoStage);
         m_window->update();
     }
@@ -213,13 +310,4 @@ void VideoSurface::dispose()
     m_pictureRect = {};
     m_attached.notifyAll();
     emit textureChanged();
-}
-
-void VideoSurface::releaseRenderContextNow()
-{
-    // Without the render thread the GL objects cannot be freed; the render
-    // context, which holds a reference to the handle, still must go first.
-    if (m_context && QOpenGLContext::currentContext()) {
-        releaseOnRenderThread();
-    }
 }

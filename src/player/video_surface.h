@@ -6,19 +6,31 @@
 #include <QtQml/qqmlregistration.h>
 #include "app/notifier.h"
 #include <QCoro/QCoroTask>
-#include <atomic>
+#include <memory>
 #include <optional>
 
 struct mpv_handle;
-struct mpv_render_context;
 class MediaPlayer;
 class QOpenGLFramebufferObject;
 class QQuickWindow;
 class QSGTexture;
 
+// One picture buffer: the framebuffer libmpv renders into and the scene
+// graph's texture over it. The surface owns the current one; every node
+// drawing a buffer owns it too, so a buffer replaced after a size change
+// lives until the last view has moved on. Freed on the render thread.
+struct VideoFrameBuffer
+{
+    VideoFrameBuffer();
+    ~VideoFrameBuffer();
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    std::unique_ptr<QSGTexture> texture; // after fbo: destroyed first
+    QRect picture;                       // where the picture is, in the texture
+};
+
 // The picture output of a player: libmpv renders its frames through the
-// render API, on Qt Quick's render thread, into a texture of the video's
-// display size; video views draw that texture scaled to fit.
+// render API, on Qt Quick's render thread, into a buffer of the video's
+// display size; video views draw that buffer scaled to fit.
 class VideoSurface : public QObject
 {
     Q_OBJECT
@@ -33,16 +45,19 @@ public:
     static QCoro::Task<VideoSurface *> create(MediaPlayer *player, QQuickWindow *window,
                                               bool hardwareAcceleration,
                                               std::optional<QSize> fixedSize = {});
+    ~VideoSurface() override;
 
     quint32 textureId() const { return m_textureId; }
     QRect pictureRect() const { return m_pictureRect; }
     bool isDisposed() const { return m_disposed; }
 
-    // Render thread, during the scene graph's synchronisation.
-    QSGTexture *texture() const { return m_sgTexture; }
+    // Render thread, while the GUI thread waits (scene graph synchronisation):
+    // the buffer to draw now, with its own picture rectangle.
+    std::shared_ptr<VideoFrameBuffer> buffer() const;
 
-    void dispose();                // releases the texture and the render context
-    void releaseRenderContextNow(); // last resort before the handle goes
+    // Stops rendering. The render context is freed on the render thread, and
+    // only then does the surface let go of the libmpv handle.
+    void dispose();
 
 signals:
     void textureChanged();
@@ -50,23 +65,16 @@ signals:
     void frameRendered(); // a picture went into the texture (benchmarks listen)
 
 private:
-    VideoSurface(MediaPlayer *player, mpv_handle *mpv, QQuickWindow *window, std::optional<QSize> fixedSize);
-    void synchronize();   // render thread, GUI blocked
-    void render();        // render thread
-    void releaseOnRenderThread();
+    struct RenderSide;
+    VideoSurface(MediaPlayer *player, std::shared_ptr<mpv_handle> mpv, QQuickWindow *window,
+                 std::optional<QSize> fixedSize);
     void publishTexture(quint32 id, QRect rect);
+    void renderFailed();
 
-    QPointer<MediaPlayer> m_player;
-    mpv_handle *m_mpv;
     QPointer<QQuickWindow> m_window;
-    std::optional<QSize> m_fixedSize;
-    mpv_render_context *m_context = nullptr;
-    QOpenGLFramebufferObject *m_fbo = nullptr;
-    QSGTexture *m_sgTexture = nullptr;
-    std::atomic<bool> m_dirty{true};
-    std::atomic<bool> m_disposed{false};
-    bool m_contextFailed = false;
-    QSize m_targetSize{16, 16};
+    std::shared_ptr<RenderSide> m_render;
+    bool m_disposed = false;
+    bool m_failed = false;
     quint32 m_textureId = 0;
     QRect m_pictureRect;
     Notifier m_attached{this}; // texture published, creation failed or released
