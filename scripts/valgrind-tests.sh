@@ -4,6 +4,7 @@
 # Usage: scripts/valgrind-tests.sh BUILD_DIR [TEST...]
 # Fails when a test fails or valgrind reports an error or a definite leak.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR [TEST...]}" && pwd)
 shift
 tests=("$@")
@@ -24,7 +25,7 @@ run() {
   # No display needed; Qt would otherwise probe for one.
   QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=1 \
     --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
-    --num-callers=40 --log-file="$logs/$t.log" \
+    --num-callers=40 --suppressions="$here/valgrind.supp" --log-file="$logs/$t.log" \
     "$build/tests/$t" >"$logs/$t.out" 2>&1
   local rc=$?
   if [ $rc -eq 0 ]; then
@@ -37,7 +38,7 @@ run() {
   return $rc
 }
 export -f run
-export build logs
+export build logs here
 
 # Two at a time: the machine's cores.
 printf '%s\n' "${tests[@]}" | xargs -P 2 -I{} bash -c 'run {}'
