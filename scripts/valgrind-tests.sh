@@ -13,6 +13,17 @@ tests=("$@")
 logs="$build/valgrind"
 mkdir -p "$logs"
 
+# Rows left to the other runs ("test function [row]"), each for its reason:
+# - 200 kills of native child processes: only the parent's reads would be
+#   checked, and memcheck stretches them to minutes.
+# - 14 MB through the in-process TLS server: memcheck slows its encryption
+#   so much that the loader's 5-second deadline for the answer's head can
+#   pass when the machine is busy.
+skipped=(
+  "tst_favorites_history killedWhileSavingLeavesOldOrNew"
+  "tst_api_provider largeAnswerArrivesWhole TLS"
+)
+
 for t in "${tests[@]}"; do
   if ldd "$build/tests/$t" | grep -q libmpv; then
     echo "$t loads libmpv: valgrind cannot run it" >&2
@@ -22,23 +33,33 @@ done
 
 run() {
   local t=$1 start=$SECONDS
-  # No display needed; Qt would otherwise probe for one.
-  QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=1 \
+  # The rows to run, as QtTest's "function:row" arguments, minus the skipped.
+  local -a rows=()
+  local class function tag entry skip
+  while read -r class function tag; do
+    skip=0
+    for entry in "${skipped[@]}"; do
+      [ "$entry" = "$t $function${tag:+ $tag}" ] || [ "$entry" = "$t $function" ] && skip=1
+    done
+    [ $skip -eq 1 ] || rows+=("$function${tag:+:$tag}")
+  done < <("$build/tests/$t" -datatags)
+  valgrind --tool=memcheck --error-exitcode=1 \
     --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
     --num-callers=40 --suppressions="$here/valgrind.supp" --log-file="$logs/$t.log" \
-    "$build/tests/$t" >"$logs/$t.out" 2>&1
+    "$build/tests/$t" "${rows[@]}" >"$logs/$t.out" 2>&1
   local rc=$?
   if [ $rc -eq 0 ]; then
     echo "PASS $t ($((SECONDS - start)) s)"
   else
     echo "FAIL $t ($((SECONDS - start)) s, exit $rc): $logs/$t.log, $logs/$t.out"
-    tail -n 40 "$logs/$t.out"
-    grep -A 30 -m 3 -E "Invalid|uninitialised|definitely lost" "$logs/$t.log"
+    grep -E "^(FAIL|XPASS|QFATAL)" -A2 "$logs/$t.out" | head -n 40
+    grep -A 30 -m 3 -E "Invalid|uninitialised|unaddressable|definitely lost in" "$logs/$t.log"
   fi
   return $rc
 }
 export -f run
 export build logs here
+export SKIPPED="$(printf '%s\n' "${skipped[@]}")"
 
 # Two at a time: the machine's cores.
-printf '%s\n' "${tests[@]}" | xargs -P 2 -I{} bash -c 'run {}'
+printf '%s\n' "${tests[@]}" | xargs -P 2 -I{} bash -c 'mapfile -t skipped <<<"$SKIPPED"; run {}'
