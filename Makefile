@@ -6,7 +6,7 @@ XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24")
 # Leaks are reported at exit; undefined behaviour aborts (-fno-sanitize-recover).
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: deps test-deps build run test test-asan test-valgrind demo bench clean
+.PHONY: deps test-deps build run test test-asan test-valgrind fuzz demo bench clean
 
 # Building and running; the test tools come with the targets that use them.
 deps:
@@ -35,6 +35,11 @@ test-asan: test-deps
 # accesses inside Qt's own libraries, which AddressSanitizer does not.
 test-valgrind: test-deps build
 	./scripts/valgrind-tests.sh $(BUILD)
+
+# libFuzzer harnesses (clang, ASan+UBSan) in build-fuzz: kept inputs first,
+# then each harness for FUZZ_SECONDS (default 180) on one core.
+fuzz: test-deps
+	./fuzz/run-fuzzers.sh
 
 demo: test-deps build
 	./demo/run-demo.sh $(BUILD)

@@ -22,6 +22,8 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
     # memory checks of the tests that load no libmpv
     valgrind
+    # fuzz harnesses (make fuzz)
+    clang libclang-rt-14-dev
   )
 fi
 

@@ -1,0 +1,156 @@
+// Favourites and history in the preferences file: the file is read, each
+// stored text of a list becomes a record, one unreadable text empties the
+// list. Lists written read back the same, also when QSettings (which wrote
+// the file in earlier versions) wrote them, and keys not written stay.
+#include "fuzz_support.h"
+
+#include "models/playlist_item.h"
+#include "platform/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+QString nextFileName()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvanto-fuzz-prefs-XXXXXX"));
+    static quint64 n = 0; // QSettings caches files by name: one name per input
+    return dir.path() + QStringLiteral("/%1/Telvanto.ini").arg(n++);
+}
+
+// How the program turns a stored list into records.
+std::optional<QList<PlaylistItemPtr>> readRecords(const std::optional<QStringList> &texts)
+{
+    if (!texts)
+        return std::nullopt;
+    QList<PlaylistItemPtr> items;
+    try {
+        for (const QString &text : *texts)
+            items << PlaylistItem::fromJsonText(text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return items;
+}
+
+QStringList storedTexts(const QList<PlaylistItemPtr> &items)
+{
+    QStringList out;
+    for (const PlaylistItemPtr &i : items)
+        out << i->toJsonText();
+    return out;
+}
+
+QString describe(const QStringList &texts)
+{
+    QStringList shown;
+    for (const QString &t : texts)
+        shown << fuzz::show(t);
+    return u'[' + shown.join(QStringLiteral(", ")) + u']';
+}
+
+QStringList textsOf(const QByteArray &bytes)
+{
+    QStringList texts;
+    for (const QByteArray &part : bytes.split('\xff'))
+        texts << QString::fromUtf8(part);
+    return texts;
+}
+
+void checkEncoding(const QStringList &texts)
+{
+    // Reported: empty texts at the head of a list were not written.
+    if (fuzz::skipKnown() && texts.size() > 1 && texts.first().isEmpty())
+        return;
+    const QByteArray raw = PreferenceStore::encodeList(texts);
+    const auto back = PreferenceStore::decodeList(raw);
+    fuzz::check(back && *back == texts, "a list written reads back the same",
+                describe(texts) + QStringLiteral("\nstored as ") + QString::fromLatin1(raw.toHex()) +
+                    QStringLiteral("\nread ") + (back ? describe(*back) : QStringLiteral("nothing")));
+    fuzz::check(!raw.contains('\n') && !raw.contains('\r'), "a stored list is one line");
+}
+
+void write(const QString &fileName, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QFile f(fileName);
+    fuzz::check(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), "the file is written");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::ensureApplication();
+    return 0;
+}
+
+// Byte 0 picks the case; the rest is:
+//   0-3: texts split at 0xFF bytes, written and read back in memory;
+//   4-5: one stored value, read as a list of records;
+//   6:   the whole preferences file, read, rewritten and read again;
+//   7:   texts written by QSettings, read by the store.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    switch (data[0] % 8) {
+    case 0: case 1: case 2: case 3:
+        checkEncoding(textsOf(rest));
+        break;
+    case 4: case 5: {
+        const auto items = readRecords(PreferenceStore::decodeList(rest));
+        if (items)
+            checkEncoding(storedTexts(*items));
+        break;
+    }
+    case 6: {
+        const QString fileName = nextFileName();
+        write(fileName, rest);
+        for (const QString key : {QStringLiteral("favorites"), QStringLiteral("history")}) {
+            std::optional<QList<PlaylistItemPtr>> items;
+            qint64 counter = 0;
+            {
+                PreferenceStore store(fileName, nullptr);
+                items = readRecords(store.stringList(key));
+                counter = store.integer(QStringLiteral("msgCount"));
+                if (!items || items->isEmpty())
+                    continue;
+                store.setStringList(key, storedTexts(*items));
+                fuzz::check(store.flush(), "the preferences are saved");
+            }
+            PreferenceStore reopened(fileName, nullptr);
+            const auto again = readRecords(reopened.stringList(key));
+            fuzz::check(again && storedTexts(*again) == storedTexts(*items), "a saved list reads back the same",
+                        describe(storedTexts(*items)) + QStringLiteral("\n----\n") +
+                            (again ? describe(storedTexts(*again)) : QStringLiteral("nothing")));
+            fuzz::check(reopened.integer(QStringLiteral("msgCount")) == counter, "a key not written keeps its value");
+        }
+        QDir(QFileInfo(fileName).absolutePath()).removeRecursively();
+        break;
+    }
+    case 7: {
+        const QStringList texts = textsOf(rest);
+        const QString fileName = nextFileName();
+        {
+            QSettings settings(fileName, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("favorites"), texts);
+            settings.sync();
+        }
+        PreferenceStore store(fileName, nullptr);
+        const auto read = store.stringList(QStringLiteral("favorites"));
+        QFile f(fileName);
+        f.open(QIODevice::ReadOnly);
+        fuzz::check(read && *read == texts, "a list QSettings wrote reads the same",
+                    describe(texts) + QStringLiteral("\nfile ") + QString::fromLatin1(f.readAll().toHex()) +
+                        QStringLiteral("\nread ") + (read ? describe(*read) : QStringLiteral("nothing")));
+        QDir(QFileInfo(fileName).absolutePath()).removeRecursively();
+        break;
+    }
+    }
+    return 0;
+}
