@@ -4,8 +4,7 @@
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${TELVANTO_CORPUS:-$here/../../shared/corpus}
-[ -f "$corpus/index.m3u" ] || corpus=/work/shared/corpus
+corpus=${TELVANTO_CORPUS:-$build/corpus} # unpacked there by the build
 media="$build/demo-media"
 "$here/make-media.sh" "$media"
 log=$(mktemp)
