@@ -3,7 +3,7 @@
 # inputs kept in fuzz/regressions, then runs each harness for FUZZ_SECONDS
 # on one core. Prints executions, speed and coverage per harness; fails when
 # any input crashes, hangs or runs out of memory.
-#   FUZZ_SECONDS=180  FUZZ_ONLY="cookies stored_lists"  FUZZ_BUILD=build-fuzz
+#   FUZZ_SECONDS=180  FUZZ_ONLY="cookies stored_lists"  FUZZ_BUILD=build-fuzz  FUZZ_NO_BUILD=1
 #   TELVANTO_FUZZ_SKIP_KNOWN=1 passes over faults already reported.
 set -uo pipefail
 
@@ -21,7 +21,10 @@ declare -A dict=([playlist_body]=playlist_body.dict [stored_record]=json.dict [b
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 fi
-flock /tmp/telvanto-build.lock nice cmake --build "$build" -j 2 || exit 1
+# FUZZ_NO_BUILD=1 runs what is built (while the build lock is long held).
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  flock /tmp/telvanto-build.lock nice cmake --build "$build" -j 2 || exit 1
+fi
 
 # Common options: a slow input (over 10 s) is a hang; 2 GB is a memory fault.
 common=(-timeout=10 -rss_limit_mb=2048 -report_slow_units=2 -print_final_stats=1)
@@ -39,7 +42,7 @@ for h in "${harnesses[@]}"; do
   regressions=("$root"/fuzz/regressions/"$h"/*)
   if [ -e "${regressions[0]}" ]; then
     echo "== $h: replaying ${#regressions[@]} kept inputs"
-    if ! nice -n 10 "$bin" "${common[@]}" -max_len="${max_len[$h]}" "${regressions[@]}" >"$build/$h.replay.log" 2>&1; then
+    if ! nice -n 10 "$bin" "${common[@]}" "${regressions[@]}" >"$build/$h.replay.log" 2>&1; then
       echo "== $h: a kept input still fails (see $build/$h.replay.log)"
       grep -E '^==== check failed|ERROR: (AddressSanitizer|libFuzzer)|runtime error|Running: ' "$build/$h.replay.log" | tail -6
       status=1
