@@ -1,12 +1,56 @@
 #include "app/controller_registry.h"
+#include "app/debug_log.h"
 #include "controllers/main_controller.h"
 #include "platform/preference_store.h"
+#include "read_only_folder.h"
 #include "test_environment.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
 #include <QCoro/QCoroTask>
+#include <atomic>
+
+// The largest single block asked of the allocator, to show that no stored
+// text makes the program ask for more memory than the file holds. Sanitizer
+// builds have allocators of their own (and stop on such a request anyway).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define TELVANTO_OWN_ALLOCATOR 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TELVANTO_OWN_ALLOCATOR)
+#define TELVANTO_WATCH_ALLOCATIONS 1
+static std::atomic<size_t> largestRequest{0};
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+static void note(size_t n)
+{
+    size_t seen = largestRequest.load(std::memory_order_relaxed);
+    while (n > seen && !largestRequest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+    }
+}
+void *malloc(size_t n)
+{
+    note(n);
+    return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size)
+{
+    note(n * size);
+    return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n)
+{
+    note(n);
+    return __libc_realloc(p, n);
+}
+}
+#endif
 
 // Favourites and history in the preference store, across restarts: each
 // "start" is a new controller over the same store.
@@ -36,6 +80,32 @@ class TestFavoritesHistory : public QObject
     static QString iniPath()
     {
         return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Telvanto/Telvanto.ini";
+    }
+    static QByteArray fileBytes()
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(iniPath()).absolutePath());
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // The two lists the saving child writes in turn: different lengths, so a
+    // file cut short or mixed from both is told apart from either.
+public:
+    static QStringList savedListForChild(int which) { return savedList(which); }
+
+private:
+    static QStringList savedList(int which)
+    {
+        QStringList texts;
+        for (int i = 0; i < (which ? 1500 : 1000); ++i)
+            texts << makePlaylistItem("-1", QStringLiteral("Channel %1 \u00e9, \"x\"").arg(i), "", "G",
+                                      QStringLiteral("http://s/%1/%2").arg(which).arg(i))->toJsonText();
+        return texts;
     }
 
 private slots:
@@ -77,39 +147,173 @@ private slots:
         QCOMPARE(links(start()->favorites()), QStringList{"http://s/7"});
     }
 
+    // Stored values written by Qt's own INI writer, and hand-made files:
+    // each one unreadable, so the list is empty for the run and the file
+    // stays as it was until the next save.
     void unreadableListsReadAsEmptyAndStayUntilSaved_data()
     {
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("one broken text") << QVariant(QStringList{channel(1)->toJsonText(), "{broken"});
+        QTest::addColumn<QByteArray>("file"); // when set, the whole file instead
+        QTest::newRow("one broken text") << QVariant(QStringList{channel(1)->toJsonText(), "{broken"}) << QByteArray();
         QTest::newRow("a number member")
-            << QVariant(QStringList{"{\"duration\":-1,\"name\":\"\",\"logo\":\"\",\"groupTitle\":\"\",\"link\":\"\"}"});
-        QTest::newRow("not an object") << QVariant(QStringList{"[1,2]", channel(2)->toJsonText()});
-        QTest::newRow("not a list of texts") << QVariant(42);
+            << QVariant(QStringList{"{\"duration\":-1,\"name\":\"\",\"logo\":\"\",\"groupTitle\":\"\",\"link\":\"\"}"})
+            << QByteArray();
+        QTest::newRow("not an object") << QVariant(QStringList{"[1,2]", channel(2)->toJsonText()}) << QByteArray();
+        QTest::newRow("not a list of texts") << QVariant(42) << QByteArray();
+        QTest::newRow("a picture size") << QVariant(QSize(3, 4)) << QByteArray();
+        // A binary variant whose string-list count (0x0b73 3d6e) asks for 46 GB.
+        QTest::newRow("binary variant with a huge count")
+            << QVariant() << QByteArray("[General]\nfavorites=@Variant(\\0\\0\\0\\vs=n)\n");
+        QTest::newRow("huge count as a list element")
+            << QVariant() << QByteArray("[General]\nfavorites=\"{}\", @Variant(\\0\\0\\0\\vs=n)\n");
+        QTest::newRow("byte array") << QVariant() << QByteArray("[General]\nfavorites=@ByteArray(\\0\\0\\0\\vs=n)\n");
     }
     void unreadableListsReadAsEmptyAndStayUntilSaved()
     {
         QFETCH(QVariant, stored);
-        {
+        QFETCH(QByteArray, file);
+        if (file.isEmpty()) {
             QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
             raw.setValue("favorites", stored);
             raw.sync();
+        } else {
+            writeFile(file);
         }
-        QVariant before;
-        {
-            QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
-            before = raw.value("favorites");
-        }
+        const QByteArray before = fileBytes();
+#ifdef TELVANTO_WATCH_ALLOCATIONS
+        largestRequest = 0;
+#endif
         auto main = start();
+#ifdef TELVANTO_WATCH_ALLOCATIONS
+        QVERIFY2(largestRequest < 64 * 1024 * 1024, qPrintable(QString::number(largestRequest) + " bytes asked for"));
+#endif
         QVERIFY(main->favorites().isEmpty());
         main->prefs()->flush();
-        {
-            QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
-            QCOMPARE(raw.value("favorites"), before); // untouched
+        QCOMPARE(fileBytes(), before); // untouched
+#ifdef TELVANTO_WATCH_ALLOCATIONS
+        if (QByteArray(QTest::currentDataTag()) == "binary variant with a huge count") {
+            // The watch sees the fault: Qt's own INI reader asks for the 46 GB.
+            largestRequest = 0;
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto").value("favorites");
+            QVERIFY2(largestRequest > 40'000'000'000ull, qPrintable(QString::number(largestRequest)));
         }
+#endif
         main->favorites() = {channel(9)};
         main->saveFavorites();
         main->prefs()->flush();
         QCOMPARE(links(start()->favorites()), QStringList{"http://s/9"});
+        QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
+        QCOMPARE(raw.value("favorites").toString(), channel(9)->toJsonText()); // Qt reads what is written
+        QFile::remove(iniPath());
+    }
+
+    // The stored form is the one Qt's INI writer gives, both ways, for texts
+    // that need its escapes.
+    void storedFormMatchesQtIni_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("one") << QStringList{channel(1)->toJsonText()};
+        QTest::newRow("several") << QStringList{channel(1)->toJsonText(), channel(2)->toJsonText(), ""};
+        QTest::newRow("escapes") << QStringList{"@at", "@@two", " padded ", "a;b=c", QString::fromUtf8("nul\0" "1f", 6),
+                                                "\x01" "beep\ttab\nline\\back\"quote", "\u00e9\u4e2d\U0001F600"};
+    }
+    void storedFormMatchesQtIni()
+    {
+        QFETCH(QStringList, texts);
+        QFile::remove(iniPath());
+        {
+            QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
+            raw.setValue("favorites", texts);
+        }
+        const QByteArray byQt = fileBytes();
+        QFile::remove(iniPath());
+        {
+            PreferenceStore store;
+            QCOMPARE(store.stringList("favorites").value_or(QStringList{"(unreadable)"}), QStringList());
+            store.setStringList("favorites", texts);
+            QVERIFY(store.flush());
+        }
+        QCOMPARE(fileBytes(), byQt);
+        QFile::remove(iniPath());
+        writeFile(byQt);
+        QCOMPARE(PreferenceStore().stringList("favorites").value_or(QStringList{"(unreadable)"}), texts);
+        QFile::remove(iniPath());
+    }
+
+    // A folder that cannot be written: the save fails and is logged, the
+    // program goes on with the list it has, and the next save writes it.
+    void failedSaveKeepsTheListAndIsLogged()
+    {
+        QFile::remove(iniPath());
+        QStringList log;
+        DebugLog::setSink([&](const QString &line) { log << line; });
+        auto restoreLog = qScopeGuard([] { DebugLog::setSink({}); });
+        auto main = start();
+        main->favorites() = {channel(1)};
+        main->saveFavorites();
+        QVERIFY(main->prefs()->flush());
+        const QByteArray saved = fileBytes();
+        {
+            ReadOnlyFolder folder(QFileInfo(iniPath()).absolutePath());
+            QVERIFY(folder.holds());
+            main->favorites() << channel(2);
+            main->saveFavorites();
+            QVERIFY(!main->prefs()->flush());
+            QCOMPARE(links(main->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+            QCOMPARE(fileBytes(), saved);
+            QVERIFY2(log.join('\n').contains("Preferences not saved to " + iniPath()), qPrintable(log.join('\n')));
+        }
+        main->saveHistory(); // the next save, of either list, writes both
+        QVERIFY(main->prefs()->flush());
+        QCOMPARE(links(start()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+        QFile::remove(iniPath());
+    }
+
+    // A process killed at any moment while it saves leaves the old list or
+    // the new one, each whole, and no stray files beside it.
+    void killedWhileSavingLeavesOldOrNew()
+    {
+        QFile::remove(iniPath());
+        const QStringList lists[] = {savedList(0), savedList(1)};
+        {
+            PreferenceStore store;
+            store.setStringList("favorites", lists[0]);
+            QVERIFY(store.flush());
+        }
+        QHash<int, int> outcomes; // which list was found after each kill
+        for (int kill = 0; kill < 200; ++kill) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TELVANTO_SAVE_FOREVER", "1");
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY2(child.waitForReadyRead(10000), // it has read the store and starts saving
+                     qPrintable(QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
+            QThread::usleep(QRandomGenerator::global()->bounded(30000));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            const std::optional<QStringList> found = PreferenceStore().stringList("favorites");
+            QVERIFY2(found, qPrintable(QString("kill %1: unreadable").arg(kill)));
+            const int which = *found == lists[0] ? 0 : *found == lists[1] ? 1 : -1;
+            QVERIFY2(which >= 0, qPrintable(QString("kill %1: %2 texts, neither list").arg(kill).arg(found->size())));
+            ++outcomes[which];
+        }
+        qInfo() << "after 200 kills: old list" << outcomes[0] << "times, new list" << outcomes[1] << "times";
+        QVERIFY(outcomes[0] > 0 && outcomes[1] > 0); // kills fell on both sides of a save
+        // A kill between naming the new file and renaming it leaves that file;
+        // the next start removes such files once they are old.
+        const QDir folder = QFileInfo(iniPath()).absoluteDir();
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            QVERIFY2(name == "Telvanto.ini" || QRegularExpression("^Telvanto\\.ini\\.\\w{6}$").match(name).hasMatch(), qPrintable(name));
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(PreferenceStore().stringList("favorites").has_value(), true);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"Telvanto.ini"});
+        QFile::remove(iniPath());
     }
 
     void removeFromTheShownFavourites()
@@ -130,5 +334,28 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFavoritesHistory)
+// The child of the kill test: saves the two lists in turn until killed.
+static int saveForever()
+{
+    PreferenceStore store;
+    const QStringList lists[] = {TestFavoritesHistory::savedListForChild(0), TestFavoritesHistory::savedListForChild(1)};
+    std::optional<QStringList> current = store.stringList("favorites");
+    int next = current && *current == lists[0] ? 1 : 0;
+    fputs("saving\n", stdout);
+    fflush(stdout);
+    for (;;) {
+        store.setStringList("favorites", lists[next]);
+        store.flush();
+        next = 1 - next;
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TELVANTO_SAVE_FOREVER"))
+        return saveForever();
+    TestFavoritesHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_favorites_history.moc"
