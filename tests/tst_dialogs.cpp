@@ -6,6 +6,7 @@
 #include "window_test_main.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -22,6 +23,43 @@ class TestDialogs : public QObject
     QStringList opened;
     bool openerAccepts = true;
 
+    // Outside texts that Qt Quick would take as rich text, each naming a
+    // picture on the test server that must never be asked for.
+    QString markup(const QString &styled, const QString &picture) const
+    {
+        return styled + QStringLiteral(" <img src=\"%1/markup/%2.png\">").arg(server.baseUrl(), picture);
+    }
+    QString markupName() const { return markup("<b>Bold</b>", "name"); }
+    QString markupGroup() const { return markup("<i>Group</i>", "group").replace('"', ""); } // no quotes in an attribute
+    int markupFetches() const
+    {
+        int n = 0;
+        for (const HttpRequest &r : server.requests())
+            n += r.path.startsWith("/markup/");
+        return n;
+    }
+    // Visible texts holding markup; each must be drawn as its literal
+    // characters: as wide as the whole text in its font, tags included.
+    QStringList markupShown() const
+    {
+        QStringList out;
+        for (QObject *o : app->all()) {
+            auto *item = qobject_cast<QQuickItem *>(o);
+            if (!item || !item->inherits("QQuickText") || !item->isVisible())
+                continue;
+            const QString text = item->property("text").toString();
+            if (!text.contains("<img"))
+                continue;
+            const qreal literal = QFontMetricsF(item->property("font").value<QFont>()).horizontalAdvance(text);
+            if (qAbs(item->implicitWidth() - literal) > literal / 20)
+                out << QStringLiteral("STYLED(%1 of %2 px): ").arg(item->implicitWidth()).arg(literal) + text;
+            else
+                out << text;
+        }
+        out.sort();
+        return out;
+    }
+
     void showNotice(const nlohmann::ordered_json &fields)
     {
         nlohmann::ordered_json n = fields;
@@ -35,8 +73,10 @@ private slots:
     void initTestCase()
     {
         server.setHandler([this](const HttpRequest &r) {
-            if (r.path == "/iptv/index.m3u")
-                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n");
+            if (r.path.startsWith("/iptv/")) // every list mode reads the same playlist
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n"
+                                          "#EXTINF:-1 group-title=\"" + markupGroup().toUtf8() + "\"," +
+                                          markupName().toUtf8() + "\nhttp://127.0.0.1:9/2\n");
             if (r.path == "/picture.png") {
                 QImage image(300, 200, QImage::Format_RGB32);
                 image.fill(Qt::darkCyan);
@@ -181,6 +221,50 @@ private slots:
         openerAccepts = true;
         app->clickAt({5, 5}); // beside the dialog
         QTRY_VERIFY(!app->findVisible("aboutVersion"));
+    }
+
+    // Channel names, group titles and notices come from outside: shown as
+    // they are, never as markup, and a picture named in them is never fetched.
+    void outsideTextIsShownAsPlainText()
+    {
+        const QString name = markupName(), group = markupGroup();
+        QTRY_COMPARE(markupShown(), (QStringList{name, group})); // the channel row
+
+        main->setSelectedMode("Categories");
+        main->getList();
+        QTRY_VERIFY(app->findVisible("categoriesView"));
+        QTRY_COMPARE(markupShown(), QStringList{group});
+        app->screenshot("markup-categories");
+        main->setSelectedMode("All Channels");
+        main->getList();
+        QTRY_VERIFY(app->findVisible("channelsView"));
+
+        int row = -1;
+        for (int i = 0; i < main->channels().size(); ++i)
+            if (main->channels().at(i)->name() == name)
+                row = i;
+        QVERIFY(row >= 0);
+        main->onChannelTapAt(row); // its stream is refused: the unavailable notice names it
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("unavailableNotice"), 10000);
+        QTRY_COMPARE(markupShown(), (QStringList{name, name, name, group})); // row, title bar, notice
+        app->screenshot("markup-channel");
+
+        const QString title = markup("<h1>Title</h1>", "title"), text = markup("<font color=red>Text</font>", "text"),
+                      label = markup("<u>Go</u>", "button");
+        showNotice({{"title", title.toStdString()}, {"msg", text.toStdString()},
+                    {"btn_text", label.toStdString()}, {"btn_url", "https://x.example/"}});
+        QTRY_VERIFY(app->findVisible("messageCancel"));
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("messageCancel")));
+        const QStringList shown = markupShown();
+        for (const QString &t : {title, text})
+            QVERIFY2(shown.contains(t), qPrintable(shown.join('\n')));
+        QVERIFY2(shown.contains(label) || shown.contains(label.toUpper()), qPrintable(shown.join('\n')));
+        QVERIFY2(!shown.join('\n').contains("STYLED"), qPrintable(shown.join('\n')));
+        app->screenshot("markup-notice");
+        QTest::qWait(500); // time for any picture request to arrive
+        QCOMPARE(markupFetches(), 0);
+        RunningApp::click(app->findVisible("messageCancel"));
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
     }
 };
 

@@ -19,6 +19,7 @@ Row {
     Label {
         anchors.verticalCenter: parent.verticalCenter
         text: parent.label
+        textFormat: Text.PlainText
         color: parent.color
     }
 }

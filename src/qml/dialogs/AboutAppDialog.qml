@@ -51,6 +51,7 @@ Dialog {
                         objectName: "aboutVersion"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Version: " + MainController.version
+                        textFormat: Text.PlainText
                         font.pointSize: 14
                     }
                     Label {

@@ -32,6 +32,7 @@ Dialog {
     contentItem: Label {
         objectName: "errorMessage"
         text: dialog.message
+        textFormat: Text.PlainText
         width: dialog.boxWidth
         wrapMode: Text.Wrap
         Layout.preferredWidth: dialog.boxWidth

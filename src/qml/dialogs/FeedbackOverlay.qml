@@ -51,6 +51,7 @@ Popup {
                     objectName: "feedbackStatus"
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     color: FeedbackService.state === "failed" ? "red" : (Theme.dark ? "white" : "black")
                     text: FeedbackService.state === "sending" ? "Sending..."

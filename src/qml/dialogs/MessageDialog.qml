@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Telvanto
 
@@ -41,6 +42,7 @@ Dialog {
                 objectName: "messageTitle"
                 width: parent.width
                 text: dialog.model.title || ""
+                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 22
                 wrapMode: Text.Wrap
@@ -77,6 +79,7 @@ Dialog {
                 objectName: "messageText"
                 width: parent.width
                 text: dialog.model.msg || ""
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
             }
@@ -89,10 +92,22 @@ Dialog {
         padding: 15
         background: null
         Button {
+            id: linkButton
             objectName: "messageLinkButton"
             visible: (dialog.model.btnText || "") !== ""
             text: dialog.model.btnText || ""
             highlighted: true
+            // The style's own label would take markup in the backend's text as rich text.
+            contentItem: Label {
+                objectName: "messageLinkLabel"
+                text: linkButton.text
+                textFormat: Text.PlainText
+                font: linkButton.font
+                color: Material.primaryHighlightedTextColor
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 const link = dialog.model.btnUrl || ""

@@ -39,6 +39,7 @@ Item {
                 rightPadding: 8
                 contentItem: Label {
                     text: modelData
+                    textFormat: Text.PlainText
                     font.pointSize: 16
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -71,6 +71,7 @@ Item {
                         Label {
                             width: parent.width
                             text: row.name
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 14
@@ -78,6 +79,7 @@ Item {
                         Label {
                             width: parent.width
                             text: row.groupTitle
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 12

@@ -20,6 +20,7 @@ Item {
             Layout.bottomMargin: 8
             horizontalAlignment: Text.AlignHCenter
             text: area.controller.currentName
+            textFormat: Text.PlainText
             font.weight: 700
             elide: Text.ElideRight
         }

@@ -105,6 +105,7 @@ FocusScope {
         readonly property var lines: view.player.subtitle.map(s => s.trim()).filter(s => s !== "")
         visible: lines.length > 0
         text: lines.join("\n")
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 16
@@ -168,7 +169,9 @@ FocusScope {
             Item { width: 1; height: 16 }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "unavailableName"
                 text: view.controller.currentName
+                textFormat: Text.PlainText
                 color: "white"; font.pixelSize: 24; font.bold: true
             }
             Item { width: 1; height: 8 }
