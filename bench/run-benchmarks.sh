@@ -21,4 +21,6 @@ TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
 media=$(cd "$build/demo-media" && pwd)
 xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_zap" 2>/dev/null | grep '^=='
+# Soak: 300 zaps through working, failing and size-changing channels (about five minutes).
+TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_soak" 2>/dev/null | grep '^=='
 TELVANTO_CORPUS="$corpus" "${xvfb[@]}" "$build/bench/bench_scroll" 2>/dev/null | grep '^=='

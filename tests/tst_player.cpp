@@ -361,7 +361,7 @@ private slots:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<int>("delay"); // ms before the next choice; 0: in the same event
-        for (int delay : {0, 5}) {
+        for (int delay : {0, 2, 5}) {
             const QByteArray after = " after " + QByteArray::number(delay) + " ms";
             QTest::newRow("refused" + after) << QString("http://127.0.0.1:9/live.m3u8") << delay;
             QTest::newRow("404" + after) << url("/missing.m3u8") << delay;
