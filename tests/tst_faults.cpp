@@ -1,0 +1,362 @@
+#include "app/controller_registry.h"
+#include "app/debug_log.h"
+#include "appwrite_standin.h"
+#include "controllers/main_controller.h"
+#include "controllers/video_player_controller.h"
+#include "loopback_server.h"
+#include "platform/preference_store.h"
+#include "player/media_player.h"
+#include "read_only_folder.h"
+#include "test_media.h"
+#include "window_test_helpers.h"
+#include "window_test_main.h"
+
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtQml/qqmlextensionplugin.h>
+#include <sys/socket.h>
+
+Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
+
+// Faults of the network, the backend, the streams and the disk, one row
+// each, in the real window: every row ends with the program alive, showing
+// what it is meant to show, and the stored favourites intact.
+class TestFaults : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir media;
+    LoopbackServer server, backendServer;
+    std::unique_ptr<AppwriteStandIn> backend;
+    QTcpServer rawServer; // answers that stop or break inside the body
+    QString playlistFault;
+    QString firstLink; // the first channel's stream
+    QStringList storedFavorites;
+
+    QString url(const QString &path) const { return server.baseUrl() + path; }
+
+    QByteArray playlist(const QString &firstLink) const
+    {
+        return "#EXTM3U\n#EXTINF:-1 tvg-logo=\"" + url("/logo/1.png").toUtf8() + "\" group-title=\"News\",Café\n" +
+               firstLink.toUtf8() + "\n#EXTINF:-1 group-title=\"Film\",Second\n" + url("/short.mp4").toUtf8() + "\n";
+    }
+
+    static QByteArray png()
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    HttpResponse playlistAnswer() const
+    {
+        const QByteArray body = playlist(firstLink);
+        if (playlistFault == "stall-head") {
+            HttpResponse r = HttpResponse::text(body);
+            r.neverAnswer = true;
+            return r;
+        }
+        if (playlistFault == "huge") { // 300 MB of playlist lines, written as the client reads
+            HttpResponse r = HttpResponse::text(QByteArray("#EXTINF:-1,Filler\nhttp://127.0.0.1:9/filler\n").repeated(16384),
+                                                "audio/x-mpegurl");
+            r.streamedBodySize = 300ll * 1024 * 1024;
+            return r;
+        }
+        if (playlistFault == "garbage") {
+            QByteArray noise(64 * 1024, '\0');
+            for (qsizetype i = 0; i < noise.size(); ++i)
+                noise[i] = char(0x80 | ((i * 7919) & 0x7f)); // never valid UTF-8
+            return HttpResponse::text(noise, "application/octet-stream");
+        }
+        if (playlistFault == "latin1")
+            return HttpResponse::text(body, "audio/x-mpegurl; charset=iso-8859-1");
+        if (playlistFault == "unknown-charset")
+            return HttpResponse::text(body, "audio/x-mpegurl; charset=x-klingon");
+        return HttpResponse::text(body, "audio/x-mpegurl");
+    }
+
+    HttpResponse mediaAnswer(const HttpRequest &r) const
+    {
+        const QString dir = media.path();
+        HttpResponse file;
+        if (r.path == "/html")
+            return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
+        if (r.path.startsWith("/stall/")) { // the list and the first segment, then silence
+            if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
+                file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(7));
+                return file;
+            }
+            file.neverAnswer = true;
+            return file;
+        }
+        if (r.path.startsWith("/vanish/")) { // the list and the first segment, then the stream is gone
+            if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
+                file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(8));
+                return file;
+            }
+            return HttpResponse::notFound();
+        }
+        file.filePath = dir + QString::fromUtf8(r.path);
+        return QFile::exists(file.filePath) ? file : HttpResponse::notFound();
+    }
+
+    // A playlist answer announcing its whole length, sending half of it,
+    // then stalling or resetting the connection.
+    void rawAnswer(QTcpSocket *socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            *request += socket->readAll();
+            if (!request->contains("\r\n\r\n"))
+                return;
+            const QByteArray body = playlist(firstLink);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+            socket->flush();
+            if (playlistFault == "reset") {
+                socket->waitForBytesWritten(1000);
+                const linger hard{1, 0}; // close with RST, not FIN
+                setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                socket->abort();
+            } // "half-stall": nothing more, the connection stays open
+        });
+    }
+
+    static QStringList favouriteLinks(const std::optional<QStringList> &texts)
+    {
+        QStringList out;
+        for (const QString &t : texts.value_or(QStringList{"(unreadable)"}))
+            out << PlaylistItem::fromJsonText(t)->link();
+        return out;
+    }
+
+    static bool logoLoading(const RunningApp &app)
+    {
+        for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
+            if (image->property("status").toInt() == 2) // Image.Loading
+                return true;
+        return false;
+    }
+    static bool logoShown(const RunningApp &app)
+    {
+        for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
+            if (image->isVisible() && image->property("status").toInt() == 1) // Image.Ready
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString dir = media.path();
+        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                   "sine=frequency=440", "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                                   "yuv420p", "-g", "25", "-c:a", "aac", dir + "/long.mp4"}));
+        QDir().mkpath(dir + "/hls");
+        QVERIFY(TestMedia::ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1",
+                                   "-hls_playlist_type", "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts",
+                                   dir + "/hls/index.m3u8"}));
+        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "30", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", dir + "/short.mp4"}));
+        QVERIFY(TestMedia::makeSizeChangingHls(dir + "/sizes", 12));
+
+        server.setHandler([this, logo = png()](const HttpRequest &r) {
+            if (r.path.startsWith("/iptv/"))
+                return playlistAnswer();
+            if (r.path.startsWith("/logo/"))
+                return HttpResponse::text(logo, "image/png");
+            return mediaAnswer(r);
+        });
+        QVERIFY(server.start());
+        QVERIFY(backendServer.start());
+        backend = std::make_unique<AppwriteStandIn>(&backendServer);
+        backend->config = nlohmann::ordered_json{{"version", "1.0.0"}};
+        backend->notices = {nlohmann::ordered_json{{"msg_type", "message"}, {"count", 1}, {"title", "Hello"}, {"msg", "Text"}}};
+        backend->setCookies = {"session=abc; Path=/; Max-Age=3600"};
+        backend->exportSettings();
+        QVERIFY(rawServer.listen(QHostAddress::LocalHost));
+        connect(&rawServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = rawServer.nextPendingConnection())
+                rawAnswer(s);
+        });
+
+        // Two favourites stored before any fault; no row may lose them.
+        PreferenceStore store;
+        storedFavorites = {makePlaylistItem("-1", "Kept one", "", "G", "http://127.0.0.1:9/kept1")->toJsonText(),
+                           makePlaylistItem("-1", "Kept two", "", "G", "http://127.0.0.1:9/kept2")->toJsonText()};
+        store.setStringList("favorites", storedFavorites);
+        store.setInteger("msgCount", 1); // the notice has been seen: it does not open by itself
+        QVERIFY(store.flush());
+    }
+
+    void faultsAreSurvived_data()
+    {
+        QTest::addColumn<QString>("playlistFault");
+        QTest::addColumn<QString>("backendFault");
+        QTest::addColumn<QString>("stream");   // the first channel's stream
+        QTest::addColumn<QString>("folder");   // a folder that cannot be written
+        QTest::addColumn<QString>("expected"); // what the window shows at the end
+
+        const QString ok = "/short.mp4";
+        // The playlist: a failed first download leaves the splash under the error dialog.
+        QTest::newRow("playlist refused") << "refused" << "" << ok << "" << "playlist error";
+        QTest::newRow("playlist stalls before the head") << "stall-head" << "" << ok << "" << "playlist error";
+        QTest::newRow("playlist stalls in the body") << "half-stall" << "" << ok << "" << "still loading";
+        QTest::newRow("playlist reset in the body") << "reset" << "" << ok << "" << "playlist error";
+        QTest::newRow("playlist of 300 MB") << "huge" << "" << ok << "" << "playlist error";
+        QTest::newRow("playlist of binary garbage") << "garbage" << "" << ok << "" << "playlist error";
+        QTest::newRow("playlist in another charset than named") << "latin1" << "" << ok << "" << "latin1 names";
+        QTest::newRow("playlist charset unknown") << "unknown-charset" << "" << ok << "" << "home";
+        // The backend: defaults, no notice, the channels as usual.
+        QTest::newRow("backend 500") << "" << "500" << ok << "" << "home without backend";
+        QTest::newRow("backend HTML page") << "" << "html" << ok << "" << "home without backend";
+        QTest::newRow("backend truncated JSON") << "" << "truncated" << ok << "" << "home without backend";
+        QTest::newRow("backend 50 MB of JSON") << "" << "huge" << ok << "" << "home without backend";
+        // Streams: the unavailable notice, or playing on.
+        QTest::newRow("stream refused") << "" << "" << "refused" << "" << "unavailable";
+        QTest::newRow("stream 404") << "" << "" << "/missing.m3u8" << "" << "unavailable";
+        QTest::newRow("stream is an HTML page") << "" << "" << "/html" << "" << "unavailable";
+        QTest::newRow("stream stalls after the first segment") << "" << "" << "/stall/index.m3u8" << "" << "unavailable";
+        QTest::newRow("stream changes resolution") << "" << "" << "/sizes/index.m3u8" << "" << "playing";
+        QTest::newRow("stream vanishes mid-play") << "" << "" << "/vanish/index.m3u8" << "" << "unavailable";
+        // Folders.
+        QTest::newRow("configuration folder read-only") << "" << "" << ok << "config" << "favourite kept in memory";
+        QTest::newRow("cache folder unwritable") << "" << "" << ok << "cache" << "logo";
+        QTest::newRow("cookie folder unwritable") << "" << "" << ok << "cookies" << "home";
+    }
+    void faultsAreSurvived()
+    {
+        QFETCH(QString, playlistFault);
+        QFETCH(QString, backendFault);
+        QFETCH(QString, stream);
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        this->playlistFault = playlistFault;
+        firstLink = stream == "refused" ? QString("http://127.0.0.1:9/live.m3u8") : url(stream);
+        QString base = server.baseUrl();
+        if (playlistFault == "refused")
+            base = "http://127.0.0.1:9";
+        else if (playlistFault == "half-stall" || playlistFault == "reset")
+            base = QStringLiteral("http://127.0.0.1:%1").arg(rawServer.serverPort());
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", base.toUtf8());
+        auto restore = qScopeGuard([this] {
+            this->playlistFault.clear();
+            backend->override.reset();
+            qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+        });
+        if (backendFault == "500")
+            backend->override = AppwriteStandIn::error(500, "general_unknown", "Server Error");
+        else if (backendFault == "html")
+            backend->override = HttpResponse::text("<!doctype html><title>Bad Gateway</title>", "text/html", 200);
+        else if (backendFault == "truncated")
+            backend->override = HttpResponse::text("{\"total\":1,\"documents\":[{\"$id\":\"x\",\"version\":\"1.0", "application/json");
+        else if (backendFault == "huge") {
+            HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[" + QByteArray("[0,").repeated(4096),
+                                                "application/json");
+            r.streamedBodySize = 50ll * 1024 * 1024;
+            backend->override = r;
+        }
+
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QString stand; // a file standing where a folder should be
+        if (folder == "config") {
+            readOnly = std::make_unique<ReadOnlyFolder>(QFileInfo(PreferenceStore::defaultFileName()).absolutePath());
+            QVERIFY(readOnly->holds());
+        } else if (folder == "cache") {
+            stand = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        } else if (folder == "cookies") {
+            stand = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/cookies";
+        }
+        if (!stand.isEmpty()) { // unwritable from any thread, even for root
+            QDir(stand).removeRecursively();
+            QDir().mkpath(QFileInfo(stand).absolutePath());
+            QFile f(stand);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        auto unstand = qScopeGuard([stand] {
+            if (!stand.isEmpty())
+                QFile::remove(stand);
+        });
+        QStringList log;
+        DebugLog::setSink([&log](const QString &line) { log << line; });
+        auto restoreLog = qScopeGuard([] { DebugLog::setSink({}); });
+
+        {
+            RunningApp app;
+            QVERIFY(app.window());
+            auto *main = ControllerRegistry::instance().find<MainController>();
+            auto *video = ControllerRegistry::instance().find<VideoPlayerController>();
+            auto errorShown = [&] {
+                QQuickItem *message = app.findVisible("errorMessage");
+                return message && message->property("text").toString() == "An error occurred while loading the playlist.";
+            };
+            auto channelNames = [&] {
+                QStringList names;
+                for (const auto &i : main->channels())
+                    names << i->name();
+                return names;
+            };
+
+            if (expected == "playlist error") {
+                QTRY_VERIFY_WITH_TIMEOUT(errorShown(), 15000); // the program's own limit is 5 s
+                QVERIFY(app.findVisible("splash"));
+                QVERIFY(main->channels().isEmpty());
+            } else if (expected == "still loading") {
+                // No limit on reading a body: the splash waits, the window still answers.
+                QTest::qWait(2000);
+                QVERIFY(app.findVisible("splash"));
+                QVERIFY(!errorShown());
+                QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 15000);
+                QVERIFY(!errorShown());
+                QCOMPARE(channelNames().size(), 2);
+                QCOMPARE(channelNames().at(0), expected == "latin1 names" ? QString::fromUtf8("CafÃ©") : QString("Café"));
+                // The backend: its notice shows a button; a failed backend leaves none.
+                if (expected == "home without backend") {
+                    QTest::qWait(1000);
+                    QVERIFY(!app.findVisible("noticeButton"));
+                } else {
+                    QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("noticeButton"), 10000);
+                }
+            }
+            if (expected == "unavailable" || expected == "playing" || expected == "favourite kept in memory") {
+                main->onChannelTap(main->channels().at(0));
+                if (expected == "unavailable") {
+                    // A stalled segment is tried six times, 5 s each (seg_max_retry, network-timeout).
+                    QTRY_VERIFY_WITH_TIMEOUT(video->isUnavailable(), 60000);
+                    QTRY_VERIFY(app.findVisible("unavailableNotice"));
+                    QVERIFY(!video->player()->playing());
+                } else {
+                    QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
+                    QTest::qWait(expected == "playing" ? 4000 : 0); // several size changes
+                    QVERIFY(!video->isUnavailable());
+                }
+            }
+            if (expected == "favourite kept in memory") {
+                video->toggleFavorite(); // as the heart does
+                QCOMPARE(main->favorites().size(), 3);
+                QTRY_VERIFY(log.join('\n').contains("Preferences not saved"));
+                QCOMPARE(main->favorites().size(), 3);
+                QVERIFY(video->isFavorite());
+            }
+            if (expected == "logo")
+                QTRY_VERIFY_WITH_TIMEOUT(logoShown(app), 10000);
+            // Leave no logo loading: quitting with one in flight crashes the
+            // program as it stands (the logo loader dies before Qt cancels the
+            // request on its image thread).
+            QTRY_VERIFY_WITH_TIMEOUT(!logoLoading(app), 10000);
+            app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        }
+        readOnly.reset();
+        // Nothing stored was lost.
+        QCOMPARE(favouriteLinks(PreferenceStore().stringList("favorites")), favouriteLinks(storedFavorites));
+    }
+};
+
+TELVANTO_WINDOW_TEST_MAIN(TestFaults)
+#include "tst_faults.moc"
