@@ -3,8 +3,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24")
-# Leaks are reported at exit; undefined behaviour aborts (-fno-sanitize-recover).
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# Leaks are reported at exit (scripts/lsan.supp: leaks in other projects'
+# code); undefined behaviour aborts (-fno-sanitize-recover).
+# Sanitized code is slower: QtTest's limit per test function goes from 5 to 15 min.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp QTEST_FUNCTION_TIMEOUT=900000
 
 .PHONY: deps test-deps build run test test-asan test-valgrind fuzz demo bench clean
 
