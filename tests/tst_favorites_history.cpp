@@ -50,6 +50,16 @@ void *realloc(void *p, size_t n)
     return __libc_realloc(p, n);
 }
 }
+// Under valgrind its own allocator answers instead, and the watch sees nothing.
+static bool watchingAllocations()
+{
+    static void *(*volatile probe)(size_t) = malloc;
+    largestRequest = 0;
+    free(probe(123457));
+    const bool seen = largestRequest == 123457;
+    largestRequest = 0;
+    return seen;
+}
 #endif
 
 // Favourites and history in the preference store, across restarts: each
@@ -181,17 +191,19 @@ private slots:
         }
         const QByteArray before = fileBytes();
 #ifdef TELVANTO_WATCH_ALLOCATIONS
-        largestRequest = 0;
+        const bool watching = watchingAllocations();
+        QVERIFY(watching || qgetenv("LD_PRELOAD").contains("vgpreload")); // only valgrind may take it over
 #endif
         auto main = start();
 #ifdef TELVANTO_WATCH_ALLOCATIONS
-        QVERIFY2(largestRequest < 64 * 1024 * 1024, qPrintable(QString::number(largestRequest) + " bytes asked for"));
+        if (watching)
+            QVERIFY2(largestRequest < 64 * 1024 * 1024, qPrintable(QString::number(largestRequest) + " bytes asked for"));
 #endif
         QVERIFY(main->favorites().isEmpty());
         main->prefs()->flush();
         QCOMPARE(fileBytes(), before); // untouched
 #ifdef TELVANTO_WATCH_ALLOCATIONS
-        if (QByteArray(QTest::currentDataTag()) == "binary variant with a huge count") {
+        if (watching && QByteArray(QTest::currentDataTag()) == "binary variant with a huge count") {
             // The watch sees the fault: Qt's own INI reader asks for the 46 GB.
             largestRequest = 0;
             QSettings(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto").value("favorites");
