@@ -60,10 +60,19 @@ QStringList textsOf(const QByteArray &bytes)
     return texts;
 }
 
+bool hasBom(const QStringList &texts)
+{
+    for (const QString &t : texts)
+        if (t.contains(QChar::ByteOrderMark))
+            return true;
+    return false;
+}
+
 void checkEncoding(const QStringList &texts)
 {
-    // Reported: empty texts at the head of a list were not written.
-    if (fuzz::skipKnown() && texts.size() > 1 && texts.first().isEmpty())
+    // Reported: empty texts at the head of a list were not written, and a
+    // U+FEFF after an escape or at the start was lost on reading.
+    if (fuzz::skipKnown() && ((texts.size() > 1 && texts.first().isEmpty()) || hasBom(texts)))
         return;
     const QByteArray raw = PreferenceStore::encodeList(texts);
     const auto back = PreferenceStore::decodeList(raw);
@@ -135,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 7: {
         const QStringList texts = textsOf(rest);
+        if (fuzz::skipKnown() && hasBom(texts))
+            break;
         const QString fileName = nextFileName();
         {
             QSettings settings(fileName, QSettings::IniFormat);
