@@ -1,14 +1,15 @@
 // Soak: zapping through 300 channels in the real window, the next one chosen
 // every 300-1500 ms (seeded), mixing working channels, failing ones (404,
 // refused, an HTML page) and one whose picture size changes every second.
-// Reports resident memory, open descriptors and threads at the start, once
-// warm and at the end; how often a playing channel (or a working one) was
+// Reports resident memory, the C heap in use, open descriptors and threads at
+// the start, once warm, every 50 zaps and at the end; how often a playing channel (or a working one) was
 // left under the unavailable notice; and whether a wake lock is left held.
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
+#include "platform/memory_release.h"
 #include "player/media_player.h"
 #include "screen_saver_standin.h"
 #include "test_media.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <malloc.h>
 #include <random>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -27,6 +29,7 @@ namespace {
 struct Usage
 {
     long rssKiB = 0;
+    double heapMiB = 0; // allocated and not freed, whatever the allocator keeps
     int fds = 0;
     int threads = 0;
 };
@@ -39,6 +42,8 @@ Usage usage()
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
                 u.rssKiB = line.mid(6).trimmed().split(' ').first().toLong();
+    const struct mallinfo2 heap = mallinfo2();
+    u.heapMiB = (heap.uordblks + heap.hblkhd) / 1048576.0;
     u.fds = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     u.threads = int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     return u;
@@ -46,8 +51,9 @@ Usage usage()
 
 void print(const char *when, const Usage &u)
 {
-    std::printf("== soak %-6s resident %6.1f MiB, %3d open descriptors, %3d threads ==\n", when,
-                u.rssKiB / 1024.0, u.fds, u.threads);
+    std::printf("== soak %-10s resident %6.1f MiB, heap in use %6.1f MiB, %3d open descriptors, %3d threads ==\n",
+                when, u.rssKiB / 1024.0, u.heapMiB, u.fds, u.threads);
+    std::fflush(stdout);
 }
 
 enum Kind { Working, SizeChanging, NotFound, Refused, HtmlPage, KindCount };
@@ -116,6 +122,8 @@ private slots:
         for (int i = 0; i < zaps; ++i) {
             if (i == warmAfter)
                 warm = usage();
+            if (i > 0 && i % 50 == 0)
+                print(qPrintable(QStringLiteral("zap %1").arg(i)), usage());
             const Kind kind = Kind(kinds(random));
             ++perKind[kind];
             main->onChannelTap(makePlaylistItem("-1", QStringLiteral("Soak %1").arg(i), "", "Soak", link(kind, i)));
@@ -143,6 +151,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(screenSaver.active(), 0, 5000);
         QTest::qWait(2000); // let freed buffers and finished connections go
         const Usage end = usage();
+        returnFreedMemory();
+        const Usage trimmed = usage();
 
         std::printf("\n== soak: %d zaps in %.0f s (seed 20261215):", zaps, zapSeconds);
         for (int k = 0; k < KindCount; ++k)
@@ -150,9 +160,12 @@ private slots:
         print("start", start);
         print("warm", warm);
         print("end", end);
-        std::printf("== soak growth from warm to end: %+.1f MiB (%+.1f KiB a zap), %+d descriptors, %+d threads ==\n",
-                    (end.rssKiB - warm.rssKiB) / 1024.0, double(end.rssKiB - warm.rssKiB) / (zaps - warmAfter),
-                    end.fds - warm.fds, end.threads - warm.threads);
+        print("end, trim", trimmed); // freed pages given back: what stays is in use
+        std::printf("== soak growth from warm to end: resident %+.1f MiB, heap in use %+.1f MiB (%+.1f KiB a zap), "
+                    "%+d descriptors, %+d threads ==\n",
+                    (end.rssKiB - warm.rssKiB) / 1024.0, end.heapMiB - warm.heapMiB,
+                    (end.heapMiB - warm.heapMiB) * 1024 / (zaps - warmAfter), end.fds - warm.fds,
+                    end.threads - warm.threads);
         std::printf("== soak: a playing channel under the unavailable notice %d times, a working channel %d times; "
                     "failing channels showing it by the next choice: 404 %d/%d, refused %d/%d, HTML %d/%d ==\n",
                     playingUnderNotice, workingUnderNotice, failingShown[NotFound], perKind[NotFound],

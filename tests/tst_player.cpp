@@ -82,6 +82,20 @@ class TestPlayer : public QObject
             QTest::qWait(15);
         }
     }
+    // libmpv names its threads "mpv/...".
+    static QStringList libmpvThreads()
+    {
+        QStringList names;
+        for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm("/proc/self/task/" + task + "/comm");
+            if (comm.open(QIODevice::ReadOnly)) {
+                const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+                if (name.startsWith("mpv/"))
+                    names << name;
+            }
+        }
+        return names;
+    }
     void play(const PlaylistItemPtr &item) { main->onChannelTap(item); }
     // The thirty-second channel with a subtitle, playing or paused; started if it is not.
     bool playThirtySeconds()
@@ -543,6 +557,20 @@ private slots:
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre);
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre, 100);
         QTRY_VERIFY(!fullscreen());
+    }
+
+    void closingTheWindowEndsLibmpv()
+    {
+        // As at exit: the player is disposed, then the window goes. The
+        // render context is freed on the render thread as the scene graph
+        // goes, then the handle, with no event loop turn needed for either.
+        play(channel("Long", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
+        QVERIFY(!libmpvThreads().isEmpty());
+        app.reset();
+        main = nullptr;
+        video = nullptr;
+        QCOMPARE(libmpvThreads(), QStringList());
     }
 
     void withoutLibmpvAChosenChannelIsUnavailable()
