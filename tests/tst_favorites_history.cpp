@@ -146,6 +146,16 @@ private slots:
         QCOMPARE(main->favorites().first()->toJsonText(), channel(3)->toJsonText());
     }
 
+    void aSaveJustBeforeTheEndSurvives()
+    {
+        {
+            auto main = start();
+            main->favorites() = {channel(5)};
+            main->saveFavorites(); // the program ends before its event loop turns again
+        }
+        QCOMPARE(links(start()->favorites()), QStringList{"http://s/5"});
+    }
+
     void oneOneElementListSurvives()
     {
         {

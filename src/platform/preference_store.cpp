@@ -225,6 +225,11 @@ PreferenceStore::PreferenceStore(const QString &fileName, QObject *parent)
             QFile::remove(leftover.filePath());
 }
 
+PreferenceStore::~PreferenceStore()
+{
+    flush();
+}
+
 QString PreferenceStore::defaultFileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -24,6 +24,7 @@ class PreferenceStore : public QObject
 public:
     explicit PreferenceStore(QObject *parent = nullptr);
     PreferenceStore(const QString &fileName, QObject *parent);
+    ~PreferenceStore() override; // writes what is still pending
 
     // Absent key: an empty list. A value that is not a list of texts: nullopt.
     std::optional<QStringList> stringList(const QString &key) const;
