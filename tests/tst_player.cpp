@@ -68,19 +68,22 @@ class TestPlayer : public QObject
             }
         return box.size();
     }
-    // Pointer movement over the video for a while: the controls come and
-    // ask for frames of their own, between the video's.
+    // The pointer going in and out of the video for a while: the controls
+    // come and go, and the scene changes in frames of its own, between the
+    // video's.
     void movePointerOverVideo(const std::function<bool()> &until, int timeoutMs)
     {
         QQuickItem *view = app->findVisible("videoView");
         QVERIFY(view);
         const QPoint centre = view->mapToScene({view->width() / 2, view->height() / 2}).toPoint();
+        const QPoint outside = view->mapToScene({-20, view->height() / 2}).toPoint();
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; !until() && clock.elapsed() < timeoutMs; ++i) {
-            QTest::mouseMove(app->window(), centre + QPoint(i % 40 - 20, i % 7));
+            QTest::mouseMove(app->window(), i % 16 < 10 ? centre + QPoint(i % 40 - 20, i % 7) : outside);
             QTest::qWait(15);
         }
+        QTest::mouseMove(app->window(), centre);
     }
     // libmpv names its threads "mpv/...".
     static QStringList libmpvThreads()
