@@ -352,6 +352,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!logoLoading(app), 10000);
             app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         }
+        // The program's objects are gone, with their last saves, before the folder is writable again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         readOnly.reset();
         // Nothing stored was lost.
         QCOMPARE(favouriteLinks(PreferenceStore().stringList("favorites")), favouriteLinks(storedFavorites));
