@@ -82,6 +82,25 @@ void checkEncoding(const QStringList &texts)
     fuzz::check(!raw.contains('\n') && !raw.contains('\r'), "a stored list is one line");
 }
 
+// A line whose quotes stay open or that ends in a backslash runs on into
+// the next one.
+bool runsOn(const QByteArray &ini)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < ini.size(); ++i) {
+        const char c = ini[i];
+        if (c == '\\' && (i + 1 == ini.size() || ini[i + 1] == '\n' || ini[i + 1] == '\r'))
+            return true;
+        if (c == '\\')
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if ((c == '\n' || c == '\r') && quoted)
+            return true;
+    }
+    return quoted;
+}
+
 void write(const QString &fileName, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
@@ -118,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 6: {
+        // Reported: a value that runs on was written back as it was, and
+        // took the keys after it on the next save.
+        if (fuzz::skipKnown() && runsOn(rest))
+            break;
         const QString fileName = nextFileName();
         write(fileName, rest);
         for (const QString key : {QStringLiteral("favorites"), QStringLiteral("history")}) {

@@ -76,6 +76,8 @@ inline int jsonDepth(const char *data, size_t size)
     bool inString = false, escaped = false;
     for (size_t i = 0; i < size; ++i) {
         const char c = data[i];
+        if (c == '\0')
+            break; // the JSON reader ends its input there
         if (inString) {
             if (escaped)
                 escaped = false;
