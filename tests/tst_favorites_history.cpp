@@ -239,6 +239,8 @@ private slots:
         QTest::newRow("several") << QStringList{channel(1)->toJsonText(), channel(2)->toJsonText(), ""};
         QTest::newRow("escapes") << QStringList{"@at", "@@two", " padded ", "a;b=c", QString::fromUtf8("nul\0" "1f", 6),
                                                 "\x01" "beep\ttab\nline\\back\"quote", "\u00e9\u4e2d\U0001F600"};
+        const QChar bom(0xFEFF); // kept where it starts a text or follows an escape
+        QTest::newRow("U+FEFF") << QStringList{bom + QString("lead"), "tab\t" + QString(bom) + "after", QString(bom)};
     }
     void storedFormMatchesQtIni()
     {

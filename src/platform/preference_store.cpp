@@ -1,6 +1,7 @@
 #include "preference_store.h"
 
 #include "app/debug_log.h"
+#include "models/exact_utf8.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -109,7 +110,7 @@ Unescaped unescape(QByteArrayView raw)
             qsizetype j = i + 1;
             while (j < raw.size() && raw[j] != '\\' && raw[j] != '"' && (raw[j] != ',' || inQuotes))
                 ++j;
-            current += QString::fromUtf8(raw.sliced(i, j - i));
+            current += exactFromUtf8(std::string_view(raw.data() + i, size_t(j - i))); // keeps a U+FEFF
             i = j;
         }
     }
