@@ -314,7 +314,7 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY2(child.waitForReadyRead(10000), // it has read the store and starts saving
                      qPrintable(QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
-            QThread::usleep(QRandomGenerator::global()->bounded(30000));
+            QThread::usleep(QRandomGenerator::global()->bounded(60000)); // several saves, slow builds included
             child.kill();
             QVERIFY(child.waitForFinished(10000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
