@@ -1,9 +1,10 @@
 // Soak: zapping through 300 channels in the real window, the next one chosen
 // every 300-1500 ms (seeded), mixing working channels, failing ones (404,
 // refused, an HTML page) and one whose picture size changes every second.
-// Reports resident memory, the C heap in use, open descriptors and threads at
-// the start, once warm, every 50 zaps and at the end; how often a playing channel (or a working one) was
-// left under the unavailable notice; and whether a wake lock is left held.
+// Reports resident memory (and its parts), the C heap in use, open
+// descriptors and threads at the start, once warm, every 50 zaps and at the
+// end; how often a playing channel (or a working one) was left under the
+// unavailable notice; and whether a wake lock is left held.
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
 #include "controllers/main_controller.h"
@@ -29,6 +30,7 @@ namespace {
 struct Usage
 {
     long rssKiB = 0;
+    long anonKiB = 0, fileKiB = 0, shmemKiB = 0; // its parts
     double heapMiB = 0; // allocated and not freed, whatever the allocator keeps
     int fds = 0;
     int threads = 0;
@@ -39,9 +41,17 @@ Usage usage()
     Usage u;
     QFile status("/proc/self/status");
     if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const long kib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
             if (line.startsWith("VmRSS:"))
-                u.rssKiB = line.mid(6).trimmed().split(' ').first().toLong();
+                u.rssKiB = kib;
+            else if (line.startsWith("RssAnon:"))
+                u.anonKiB = kib;
+            else if (line.startsWith("RssFile:"))
+                u.fileKiB = kib;
+            else if (line.startsWith("RssShmem:"))
+                u.shmemKiB = kib;
+        }
     const struct mallinfo2 heap = mallinfo2();
     u.heapMiB = (heap.uordblks + heap.hblkhd) / 1048576.0;
     u.fds = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
@@ -51,8 +61,10 @@ Usage usage()
 
 void print(const char *when, const Usage &u)
 {
-    std::printf("== soak %-10s resident %6.1f MiB, heap in use %6.1f MiB, %3d open descriptors, %3d threads ==\n",
-                when, u.rssKiB / 1024.0, u.heapMiB, u.fds, u.threads);
+    std::printf("== soak %-10s resident %6.1f MiB (anonymous %5.1f, files %5.1f, shared %5.1f), heap in use %5.1f MiB, "
+                "%3d open descriptors, %3d threads ==\n",
+                when, u.rssKiB / 1024.0, u.anonKiB / 1024.0, u.fileKiB / 1024.0, u.shmemKiB / 1024.0, u.heapMiB,
+                u.fds, u.threads);
     std::fflush(stdout);
 }
 
@@ -113,7 +125,10 @@ private slots:
         std::discrete_distribution<int> kinds({35, 20, 15, 15, 15});
         std::uniform_int_distribution<int> dwell(300, 1500);
 
-        const int zaps = 300, warmAfter = 30;
+        // TELVANTO_SOAK_ZAPS: a longer run, to see where memory levels off.
+        const int zaps = qEnvironmentVariableIntValue("TELVANTO_SOAK_ZAPS") > 30
+                             ? qEnvironmentVariableIntValue("TELVANTO_SOAK_ZAPS") : 300;
+        const int warmAfter = 30;
         Usage warm;
         int perKind[KindCount] = {}, failingShown[KindCount] = {};
         int playingUnderNotice = 0, workingUnderNotice = 0, maxLocks = 0;
@@ -122,7 +137,7 @@ private slots:
         for (int i = 0; i < zaps; ++i) {
             if (i == warmAfter)
                 warm = usage();
-            if (i > 0 && i % 50 == 0)
+            if (i > 0 && i % (zaps > 300 ? 100 : 50) == 0)
                 print(qPrintable(QStringLiteral("zap %1").arg(i)), usage());
             const Kind kind = Kind(kinds(random));
             ++perKind[kind];
