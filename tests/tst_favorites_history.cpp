@@ -229,6 +229,40 @@ private slots:
         QFile::remove(iniPath());
     }
 
+    // A last value left open (a quote, a backslash) is closed when the file
+    // is written again, and does not swallow the keys written after it.
+    void aValueLeftOpenKeepsToItself_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("open quote") << QByteArray("favorites=\"x");
+        QTest::newRow("open quote and backslash") << QByteArray("favorites=\"x\\");
+        QTest::newRow("last backslash") << QByteArray("favorites=x\\");
+    }
+    void aValueLeftOpenKeepsToItself()
+    {
+        QFETCH(QByteArray, tail);
+        // The later "favorites" line is the one read, in the place of the first: before "history".
+        writeFile("[General]\nfavorites=a\nhistory=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n" + tail);
+        {
+            auto main = start();
+            QCOMPARE(links(main->history()), QStringList{"http://s/1"});
+            QVERIFY(main->favorites().isEmpty()); // "x" is no record
+            main->history().prepend(channel(2));
+            main->saveHistory();
+        }
+        {
+            auto main = start();
+            QCOMPARE(links(main->history()), (QStringList{"http://s/2", "http://s/1"}));
+            main->favorites() = {channel(3)};
+            main->saveFavorites();
+        }
+        auto main = start();
+        QCOMPARE(links(main->history()), (QStringList{"http://s/2", "http://s/1"}));
+        QCOMPARE(links(main->favorites()), QStringList{"http://s/3"});
+        QCOMPARE(PreferenceStore::decodeList(tail.mid(10)), std::optional<QStringList>(QStringList{"x"}));
+        QFile::remove(iniPath());
+    }
+
     // The stored form is the one Qt's INI writer gives, both ways, for texts
     // that need its escapes.
     void storedFormMatchesQtIni_data()

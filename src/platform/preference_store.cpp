@@ -191,6 +191,28 @@ void escapeText(const QString &input, QByteArray &out)
     }
 }
 
+// A value read up to the end of the file (its quote left open, or a last
+// backslash) would run on over the lines written after it. Closed here; what
+// it reads as stays the same.
+QByteArray closed(QByteArray raw)
+{
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\') {
+            if (i + 1 == raw.size()) {
+                raw.chop(1);
+                break;
+            }
+            ++i;
+        } else if (raw[i] == '"') {
+            inQuotes = !inQuotes;
+        }
+    }
+    if (inQuotes)
+        raw += '"';
+    return raw;
+}
+
 QByteArray escapeKey(const QString &key)
 {
     QByteArray out;
@@ -327,7 +349,7 @@ QByteArray PreferenceStore::serialise(const Entries &entries)
             const qsizetype slash = key.indexOf(u'/');
             if ((slash < 0 ? QString() : key.first(slash)) != section)
                 continue;
-            out += key.sliced(slash + 1).toUtf8() + '=' + value + '\n'; // keys are kept in their written form
+            out += key.sliced(slash + 1).toUtf8() + '=' + closed(value) + '\n'; // keys are kept in their written form
         }
     }
     return out;
