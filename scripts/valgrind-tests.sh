@@ -19,8 +19,11 @@ mkdir -p "$logs"
 # - 14 MB through the in-process TLS server: memcheck slows its encryption
 #   so much that the loader's 5-second deadline for the answer's head can
 #   pass when the machine is busy.
+# - The row that shows the test's allocation watch catching Qt's own 46 GB
+#   request: the watch replaces malloc, and memcheck replaces it in turn.
 skipped=(
   "tst_favorites_history killedWhileSavingLeavesOldOrNew"
+  "tst_favorites_history unreadableListsReadAsEmptyAndStayUntilSaved binary variant with a huge count"
   "tst_api_provider largeAnswerArrivesWhole TLS"
 )
 
