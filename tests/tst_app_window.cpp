@@ -331,6 +331,22 @@ private slots:
         app.screenshot("long-list-end");
     }
 
+    // Closing while logos are still on their way: Qt cancels the waiting
+    // requests from its image thread as the engine goes, after the engine's
+    // other children, and the logo loader must still be there to hear it.
+    void closingWithLogosInFlight()
+    {
+        manyRows = true;
+        auto restore = qScopeGuard([this] { manyRows = false; });
+        server.clearRequests();
+        {
+            RunningApp app;
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            QTRY_VERIFY(logoFetches() > 0); // held back 1.5 s by the server
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void feedbackIsPostedWithTheSecretInAHeader()
     {
         feedback.setHandler([](const HttpRequest &r) {

@@ -134,13 +134,6 @@ class TestFaults : public QObject
         return out;
     }
 
-    static bool logoLoading(const RunningApp &app)
-    {
-        for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-            if (image->property("status").toInt() == 2) // Image.Loading
-                return true;
-        return false;
-    }
     static bool logoShown(const RunningApp &app)
     {
         for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
@@ -346,10 +339,6 @@ private slots:
             }
             if (expected == "logo")
                 QTRY_VERIFY_WITH_TIMEOUT(logoShown(app), 10000);
-            // Leave no logo loading: quitting with one in flight crashes the
-            // program as it stands (the logo loader dies before Qt cancels the
-            // request on its image thread).
-            QTRY_VERIFY_WITH_TIMEOUT(!logoLoading(app), 10000);
             app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.

@@ -42,8 +42,12 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     registry.put(new MainController(nullptr));
     AppBindings::dependencies();
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    engine.addImageProvider(QStringLiteral("logo"),
-                            new LogoImageProvider(new LogoLoader(cache + QStringLiteral("/logos"), &engine)));
+    // The engine cancels waiting logo requests from its image thread while it
+    // is being destroyed, after its own children are gone: the loader they
+    // call into is the application's, and is freed only once the engine is.
+    auto *logos = new LogoLoader(cache + QStringLiteral("/logos"), QCoreApplication::instance());
+    QObject::connect(&engine, &QObject::destroyed, logos, &QObject::deleteLater);
+    engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider(logos));
     engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
     engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
