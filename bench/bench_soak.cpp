@@ -26,6 +26,10 @@
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 
+// QtTest stops a test function after five minutes; the soak takes about
+// that long, and a longer run (TELVANTO_SOAK_ZAPS) more. Set before main.
+static const bool kNoWatchdog = qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
+
 namespace {
 struct Usage
 {
