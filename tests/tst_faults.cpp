@@ -295,7 +295,7 @@ private slots:
             };
 
             if (expected == "playlist error") {
-                QTRY_VERIFY_WITH_TIMEOUT(errorShown(), 15000); // the program's own limit is 5 s
+                QTRY_VERIFY_WITH_TIMEOUT(errorShown(), 60000); // the program's own limit is 5 s; 300 MB take a while under ASan
                 QVERIFY(app.findVisible("splash"));
                 QVERIFY(main->channels().isEmpty());
             } else if (expected == "still loading") {
@@ -340,6 +340,13 @@ private slots:
             if (expected == "logo")
                 QTRY_VERIFY_WITH_TIMEOUT(logoShown(app), 10000);
             app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+            // A read still waiting when the program goes (a stalled body, a
+            // notice lookup) would be abandoned with its coroutine, which the
+            // leak checker reports: the servers end them first, and the
+            // program sees those ends before it closes.
+            server.dropConnections();
+            backendServer.dropConnections();
+            QTest::qWait(500);
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -112,6 +112,12 @@ void LoopbackServer::incomingConnection(qintptr descriptor)
     serve(socket);
 }
 
+void LoopbackServer::dropConnections()
+{
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
+        socket->abort();
+}
+
 void LoopbackServer::serve(QTcpSocket *socket)
 {
     connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });

@@ -64,6 +64,8 @@ public:
     const QList<HttpRequest> &requests() const { return m_requests; }
     int requestCount(const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
+    // Cuts every open connection, so no client is left waiting on this server.
+    void dropConnections();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
