@@ -177,6 +177,8 @@ private slots:
             << "{\"total\":1,\"documents\":[{\"count\":1,\"x\":" + deep + "}]}" << true << "" << "" << -1;
         QTest::newRow("error answer nested 100,000 deep") << 500 << QByteArray("application/json")
             << "{\"message\":" + deep + "}" << true << "" << "" << -1;
+        QTest::newRow("error code beyond 32 bits is absent") << 404 << QByteArray("application/json")
+            << QByteArray("{\"message\":\"m\",\"code\":4294967700,\"type\":\"t\"}") << true << "m" << "t" << -1;
         QTest::newRow("50 MB answer") << 200 << QByteArray("application/json") << QByteArray("<50 MB>")
             << true << "" << "" << -1;
     }

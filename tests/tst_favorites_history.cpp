@@ -167,6 +167,23 @@ private slots:
         QCOMPARE(links(start()->favorites()), QStringList{"http://s/7"});
     }
 
+    // Keys under a section without a name are none of ours: they neither
+    // replace the real lists nor move among them when the file is saved.
+    void unnamedSectionStaysApart()
+    {
+        writeFile("[General]\nhistory=" + PreferenceStore::encodeList({channel(4)->toJsonText()}) + "\n[]\nhistory=x\n");
+        {
+            auto main = start();
+            QCOMPARE(links(main->history()), QStringList{"http://s/4"});
+            main->favorites() = {channel(1)};
+            main->saveFavorites();
+            main->prefs()->flush();
+        }
+        auto main = start();
+        QCOMPARE(links(main->history()), QStringList{"http://s/4"});
+        QCOMPARE(links(main->favorites()), QStringList{"http://s/1"});
+    }
+
     // Stored values written by Qt's own INI writer, and hand-made files:
     // each one unreadable, so the list is empty for the run and the file
     // stays as it was until the next save.
@@ -274,6 +291,7 @@ private slots:
         QTest::newRow("escapes") << QStringList{"@at", "@@two", " padded ", "a;b=c", QString::fromUtf8("nul\0" "1f", 6),
                                                 "\x01" "beep\ttab\nline\\back\"quote", "\u00e9\u4e2d\U0001F600"};
         const QChar bom(0xFEFF); // kept where it starts a text or follows an escape
+        QTest::newRow("leading empty texts") << QStringList{"", "", channel(1)->toJsonText()};
         QTest::newRow("U+FEFF") << QStringList{bom + QString("lead"), "tab\t" + QString(bom) + "after", QString(bom)};
     }
     void storedFormMatchesQtIni()

@@ -9,6 +9,7 @@
 #include "platform/content_type.h"
 
 #include <QNetworkReply>
+#include <limits>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QCoro/QCoroNetworkReply>
@@ -230,8 +231,11 @@ BackendAnswer BackendClient::answerFrom(int status, const QByteArray &contentTyp
                 message = exactFromUtf8(it->get_ref<const std::string &>());
             if (auto it = body.find("type"); it != body.end() && it->is_string())
                 type = exactFromUtf8(it->get_ref<const std::string &>());
-            if (auto it = body.find("code"); it != body.end() && it->is_number_integer())
-                code = it->get<int>();
+            if (auto it = body.find("code"); it != body.end() && it->is_number_integer()) {
+                const qint64 value = it->get<qint64>(); // a code out of range is none, not a wrapped one
+                if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+                    code = int(value);
+            }
         }
         throw BackendException(message, type, code);
     }

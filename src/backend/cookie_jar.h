@@ -19,7 +19,8 @@ public:
     // Stores every cookie of the answer's "set-cookie" header values.
     void storeFromHeaders(const QList<QByteArray> &setCookieValues, const QUrl &url);
 
-    // "a=1, b=2" holds two cookies; "expires=Wed, 21 Oct" does not split.
+    // Splits at a comma followed by no space: "a=1,b=2" holds two cookies,
+    // "a=1, b=2" and "expires=Wed, 21 Oct" one.
     static QList<QByteArray> splitSetCookie(const QByteArray &value);
 
 private:

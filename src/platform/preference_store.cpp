@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -276,6 +277,8 @@ PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data)
     if (data.startsWith("\xef\xbb\xbf"))
         data = data.sliced(3);
     QString section;
+    bool skipSection = false;
+    QHash<QString, qsizetype> index; // key -> its place in entries
     qsizetype pos = 0;
     while (pos < data.size()) {
         while (pos < data.size() && (isSpace(data[pos]) || data[pos] == '\n' || data[pos] == '\r'))
@@ -311,19 +314,24 @@ PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data)
         if (line.startsWith('[')) {
             qsizetype close = line.indexOf(']');
             QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
+            // A section without a name is none we write; its keys must not
+            // land among the top-level ones when the file is written again.
+            skipSection = name.isEmpty();
             section = name.compare("general", Qt::CaseInsensitive) == 0 ? QString()
                                                                        : QString::fromUtf8(name) + u'/';
             continue;
         }
-        if (equals < 0)
+        if (equals < 0 || skipSection)
             continue;
         const QString key = section + QString::fromUtf8(line.first(equals - start).trimmed());
         const QByteArray value = line.sliced(equals - start + 1).toByteArray();
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; });
-        if (it != entries.end())
-            it->second = value;
-        else
+        // A hash, not a scan of the entries: a file of many keys stays linear.
+        if (const auto at = index.constFind(key); at != index.constEnd()) {
+            entries[*at].second = value;
+        } else {
+            index.insert(key, entries.size());
             entries.append({key, value});
+        }
     }
     return entries;
 }
@@ -360,10 +368,10 @@ QByteArray PreferenceStore::encodeList(const QStringList &texts)
     if (texts.isEmpty())
         return QByteArrayLiteral("@Invalid()");
     QByteArray out;
-    for (const QString &text : texts) {
-        if (!out.isEmpty())
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) // by position: an empty first text writes nothing
             out += ", ";
-        escapeText(text, out);
+        escapeText(texts[i], out);
     }
     return out;
 }
