@@ -346,6 +346,8 @@ private slots:
             // program sees those ends before it closes.
             server.dropConnections();
             backendServer.dropConnections();
+            for (QTcpSocket *socket : rawServer.findChildren<QTcpSocket *>())
+                socket->abort();
             QTest::qWait(500);
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.
