@@ -1,6 +1,7 @@
 #include "media_player.h"
 
 #include "app/debug_log.h"
+#include "player/mpv_properties.h"
 #include "player/video_surface.h"
 
 #include <QMetaObject>
@@ -41,6 +42,24 @@ const char *const kInitialProperties[][2] = {
 enum Observed : uint64_t {
     Pause = 1, TimePos, Volume, CoreIdle, PausedForCache, VideoOutParams, EofReached, IdleActive,
     SubText, SecondarySubText
+};
+// What is observed, in this order; the id comes back with each change.
+struct ObservedProperty {
+    Observed id;
+    const char *name;
+    mpv_format format;
+};
+const ObservedProperty kObserved[] = {
+    {Pause, MpvProperty::Pause, MPV_FORMAT_FLAG},
+    {TimePos, MpvProperty::TimePos, MPV_FORMAT_DOUBLE},
+    {Volume, MpvProperty::Volume, MPV_FORMAT_DOUBLE},
+    {CoreIdle, MpvProperty::CoreIdle, MPV_FORMAT_FLAG},
+    {PausedForCache, MpvProperty::PausedForCache, MPV_FORMAT_FLAG},
+    {VideoOutParams, MpvProperty::VideoOutParams, MPV_FORMAT_NODE},
+    {EofReached, MpvProperty::EofReached, MPV_FORMAT_FLAG},
+    {IdleActive, MpvProperty::IdleActive, MPV_FORMAT_FLAG},
+    {SubText, MpvProperty::SubText, MPV_FORMAT_NODE},
+    {SecondarySubText, MpvProperty::SecondarySubText, MPV_FORMAT_NODE},
 };
 const uint64_t kLoadHook = 100;
 
@@ -88,7 +107,7 @@ void MediaPlayer::create()
         return fail("mpv_create failed");
     m_core.reset(h, [](mpv_handle *h) { mpv_terminate_destroy(h); });
     m_mpv = h;
-    mpv_set_option_string(m_mpv, "vid", "no");
+    mpv_set_option_string(m_mpv, MpvProperty::VideoTrack, "no");
     if (mpv_initialize(m_mpv) < 0)
         return fail("mpv_initialize failed");
     // libmpv's threads only post a queued call; events are drained here, in order.
@@ -98,16 +117,8 @@ void MediaPlayer::create()
     }, this);
     for (const auto &p : kInitialProperties)
         mpv_set_property_string(m_mpv, p[0], p[1]);
-    mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, VideoOutParams, "video-out-params", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, IdleActive, "idle-active", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, SubText, "sub-text", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, SecondarySubText, "secondary-sub-text", MPV_FORMAT_NODE);
+    for (const auto &p : kObserved)
+        mpv_observe_property(m_mpv, p.id, p.name, p.format);
     // "warn" rather than "error": a stream whose segments vanish only warns
     // (see m_segmentsFailed); the error rule itself looks at "error" alone.
     mpv_request_log_messages(m_mpv, "warn");
@@ -318,12 +329,32 @@ void MediaPlayer::finishTurn()
     m_turns.notifyAll();
 }
 
+// Every operation: its ticket is taken now, in request order; its steps run
+// in its turn, once the gates are open, and only while there is a handle.
+QCoro::Task<> MediaPlayer::inTurn(std::function<void()> steps, std::function<void()> withoutHandle)
+{
+    const quint64 ticket = m_nextTicket++;
+    co_await waitTurn(ticket);
+    if (m_mpv && !m_disposed)
+        steps();
+    else if (withoutHandle && !m_disposed)
+        withoutHandle();
+    finishTurn();
+}
+
 bool MediaPlayer::readFlag(const char *name)
 {
     int flag = 0;
     if (m_mpv)
         mpv_get_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
     return flag;
+}
+
+void MediaPlayer::setFlag(const char *name, bool value)
+{
+    int flag = value;
+    if (m_mpv)
+        mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MediaPlayer::command(const char *text)
@@ -352,7 +383,7 @@ void MediaPlayer::stopSteps()
     setSubtitle(1, QString());
 }
 
-void MediaPlayer::playOrPauseSteps()
+void MediaPlayer::playOrPauseSteps(std::optional<bool> pause)
 {
     m_playRequest = true;
     m_bufferingChange = false;
@@ -360,103 +391,82 @@ void MediaPlayer::playOrPauseSteps()
         command("seek 0.0000 absolute");
         setCompleted(false);
         int64_t zero = 0;
-        mpv_set_property(m_mpv, "playlist-pos", MPV_FORMAT_INT64, &zero);
+        mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
     }
-    command("cycle pause");
+    // play and pause name the value they want: libmpv may pause by itself
+    // (at the end of a file) between their read and this write.
+    if (pause)
+        setFlag(MpvProperty::Pause, *pause);
+    else
+        command("cycle pause");
 }
 
 QCoro::Task<> MediaPlayer::open(QString link)
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_failed && !m_disposed)
-        emit error(QString::fromUtf8("libmpv could not be started"));
-    if (m_mpv && !m_disposed) {
+    return inTurn([this, link] {
         stopSteps();
-        if (!readFlag("pause"))
-            command("cycle pause");
+        setFlag(MpvProperty::Pause, true);
         const QByteArray url = link.toUtf8();
         const char *args[] = {"loadfile", url.constData(), "append", nullptr};
         mpv_command(m_mpv, args);
         m_requestedEntry = -1;
-        mpv_get_property(m_mpv, "playlist/0/id", MPV_FORMAT_INT64, &m_requestedEntry);
+        mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);
         m_playRequest = true;
-        if (readFlag("pause"))
-            command("cycle pause");
+        setFlag(MpvProperty::Pause, false);
         setPlaying(true);
         int64_t zero = 0;
-        mpv_set_property(m_mpv, "playlist-pos", MPV_FORMAT_INT64, &zero);
-    }
-    finishTurn();
+        mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
+    }, [this] { emit error(QString::fromUtf8("libmpv could not be started")); });
 }
 
 QCoro::Task<> MediaPlayer::stop()
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed)
-        stopSteps();
-    finishTurn();
+    return inTurn([this] { stopSteps(); });
 }
 
 QCoro::Task<> MediaPlayer::setVolume(double volume)
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed) {
-        if (readFlag("mute"))
-            command("cycle mute");
-        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &volume);
-    }
-    finishTurn();
+    return inTurn([this, volume] {
+        double v = volume;
+        setFlag(MpvProperty::Mute, false);
+        mpv_set_property(m_mpv, MpvProperty::Volume, MPV_FORMAT_DOUBLE, &v);
+    });
 }
 
 QCoro::Task<> MediaPlayer::play()
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed) {
+    return inTurn([this] {
         setPlaying(true);
-        if (readFlag("pause"))
-            playOrPauseSteps();
-    }
-    finishTurn();
+        if (readFlag(MpvProperty::Pause))
+            playOrPauseSteps(false);
+    });
 }
 
 QCoro::Task<> MediaPlayer::pause()
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed) {
+    return inTurn([this] {
         setPlaying(false);
-        if (!readFlag("pause"))
-            playOrPauseSteps();
-    }
-    finishTurn();
+        if (!readFlag(MpvProperty::Pause))
+            playOrPauseSteps(true);
+    });
 }
 
 QCoro::Task<> MediaPlayer::playOrPause()
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed) {
+    return inTurn([this] {
         setPlaying(!m_playing);
-        playOrPauseSteps();
-    }
-    finishTurn();
+        playOrPauseSteps(std::nullopt);
+    });
 }
 
 QCoro::Task<> MediaPlayer::seek(double seconds)
 {
-    const quint64 ticket = m_nextTicket++;
-    co_await waitTurn(ticket);
-    if (m_mpv && !m_disposed) {
+    return inTurn([this, seconds] {
         // libmpv reads a negative absolute time as counted from the end: going
         // back ten seconds near the start would jump close to the end.
         command(QString::fromUtf8("seek %1 absolute").arg(qMax(0.0, seconds), 0, 'f', 4).toUtf8().constData());
         setCompleted(false);
-    }
-    finishTurn();
+    });
 }
 
 void MediaPlayer::dispose()
@@ -464,9 +474,8 @@ void MediaPlayer::dispose()
     if (m_disposed)
         return;
     if (m_mpv) {
-        int yes = 1;
-        mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &yes);
-        for (const char *p : {"vid", "aid", "sid"})
+        setFlag(MpvProperty::Pause, true);
+        for (const char *p : {MpvProperty::VideoTrack, MpvProperty::AudioTrack, MpvProperty::SubtitleTrack})
             mpv_set_property_string(m_mpv, p, "no");
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         if (m_pendingHook)

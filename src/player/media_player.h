@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_event;
@@ -94,10 +95,12 @@ private:
     void handleEvent(const mpv_event &event);
     QCoro::Task<> waitTurn(quint64 ticket);
     void finishTurn();
+    QCoro::Task<> inTurn(std::function<void()> steps, std::function<void()> withoutHandle = {});
     // The libmpv steps of each operation, run inside its turn.
     void stopSteps();
-    void playOrPauseSteps();
+    void playOrPauseSteps(std::optional<bool> pause); // none: cycle
     bool readFlag(const char *name);
+    void setFlag(const char *name, bool value);
     void command(const char *text);
 
     void setPlaying(bool v);

@@ -2,6 +2,7 @@
 
 #include "app/debug_log.h"
 #include "player/media_player.h"
+#include "player/mpv_properties.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -23,7 +24,7 @@ static void *procAddress(void *, const char *name)
 static bool hasH264Decoder(mpv_handle *mpv)
 {
     mpv_node list;
-    if (mpv_get_property(mpv, "decoder-list", MPV_FORMAT_NODE, &list) < 0)
+    if (mpv_get_property(mpv, MpvProperty::DecoderList, MPV_FORMAT_NODE, &list) < 0)
         return false;
     bool found = false;
     if (list.format == MPV_FORMAT_NODE_ARRAY) {
@@ -140,9 +141,9 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
         co_return fail(QString::fromUtf8("no window"));
     if (!hasH264Decoder(mpv))
         co_return fail(QString::fromUtf8("libmpv has no h264 decoder"));
-    mpv_set_property_string(mpv, "vo", "libmpv");
-    mpv_set_property_string(mpv, "hwdec", hardwareAcceleration ? "auto-safe" : "no");
-    mpv_set_property_string(mpv, "vid", "auto");
+    mpv_set_property_string(mpv, MpvProperty::VideoOutput, "libmpv");
+    mpv_set_property_string(mpv, MpvProperty::HardwareDecoding, hardwareAcceleration ? "auto-safe" : "no");
+    mpv_set_property_string(mpv, MpvProperty::VideoTrack, "auto");
 
     auto *surface = new VideoSurface(player, player->sharedHandle(), window, fixedSize);
     player->setSurface(surface);
