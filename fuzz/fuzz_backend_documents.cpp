@@ -1,11 +1,11 @@
 // Backend answers as they arrive (status, content type, body): the error
 // mapping, then the document or listing readers and the notice read from
-// the first document. A failed request is a BackendException, a wrong shape
-// a type failure, and nothing else; what is read is what the answer holds.
+// the first document. A failed request is a failure of kind Request, a wrong
+// shape one of kind Shape, and nothing else; what is read is what the answer holds.
 #include "fuzz_support.h"
 
 #include "backend/backend_client.h"
-#include "backend/backend_exception.h"
+#include "backend/backend_result.h"
 #include "backend/database_service.h"
 #include "models/message_model.h"
 #include "platform/content_type.h"
@@ -63,7 +63,7 @@ void checkNotice(const nlohmann::json &data)
     fuzz::check(out["message"]["count"].get<qint64>() == expected, "the written count is the read one");
 }
 
-void checkFailure(const BackendException &e, int status, const QByteArray &contentType, const QByteArray &body)
+void checkFailure(const BackendFailure &e, int status, const QByteArray &contentType, const QByteArray &body)
 {
     const std::optional<QString> text = decoded(body, contentType);
     if (!text)
@@ -114,23 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray contentType = kContentTypes[data[1] % std::size(kContentTypes)];
     const QByteArray body(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
 
-    BackendAnswer answer;
-    try {
-        answer = BackendClient::answerFrom(status, contentType, body);
-    } catch (const BackendException &e) {
-        checkFailure(e, status, contentType, body);
+    BackendResult<BackendAnswer> read = BackendClient::answerFrom(status, contentType, body);
+    if (!read) {
+        fuzz::check(read.failure().kind == BackendFailure::Kind::Request, "an answer's failure is a failed request");
+        checkFailure(read.failure(), status, contentType, body);
         return 0;
     }
+    const BackendAnswer &answer = read.value();
     fuzz::check(status < 400, "a failed status never reads as an answer");
     const std::optional<QString> text = decoded(body, contentType);
     fuzz::check(text.has_value(), "an answer read is valid in its charset");
     if (!answer.isJson) {
         fuzz::check(answer.text == *text, "an answer that is not JSON is its text");
-        try {
-            DatabaseService::documentListFrom(answer);
-            fuzz::fail("a text answer is not a listing");
-        } catch (const BackendTypeFailure &) {
-        }
+        const auto list = DatabaseService::documentListFrom(answer);
+        fuzz::check(!list && list.failure().kind == BackendFailure::Kind::Shape, "a text answer is not a listing");
         return 0;
     }
     fuzz::check(answer.json == nlohmann::json::parse(text->toStdString()), "a JSON answer is its JSON");
@@ -140,23 +137,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const nlohmann::json json = answer.json;
 
     // The configuration document.
-    try {
-        const RemoteDocument document = DatabaseService::documentFrom(json);
-        fuzz::check(document.data == json, "the document holds the answer");
-        checkNotice(document.data);
-    } catch (const BackendTypeFailure &) {
-        fuzz::check(!json.is_object() || (json.contains("$permissions") && !json.at("$permissions").is_array()),
+    if (const auto document = DatabaseService::documentFrom(json)) {
+        fuzz::check(document->data == json, "the document holds the answer");
+        checkNotice(document->data);
+    } else {
+        fuzz::check(document.failure().kind == BackendFailure::Kind::Shape &&
+                        (!json.is_object() || (json.contains("$permissions") && !json.at("$permissions").is_array())),
                     "only a wrong shape is refused");
     }
 
     // A listing.
-    try {
-        const RemoteDocumentList list = DatabaseService::documentListFrom(answer);
-        fuzz::check(list.total == json.at("total").get<qint64>(), "the total reads in full");
-        fuzz::check(list.documents.size() == qsizetype(json.at("documents").size()), "every document is listed");
-        if (!list.documents.isEmpty())
-            checkNotice(list.documents.first().data);
-    } catch (const BackendTypeFailure &) {
+    if (const auto list = DatabaseService::documentListFrom(answer)) {
+        fuzz::check(list->total == json.at("total").get<qint64>(), "the total reads in full");
+        fuzz::check(list->documents.size() == qsizetype(json.at("documents").size()), "every document is listed");
+        if (!list->documents.isEmpty())
+            checkNotice(list->documents.first().data);
+    } else {
+        fuzz::check(list.failure().kind == BackendFailure::Kind::Shape, "a listing is refused only for its shape");
     }
     return 0;
 }

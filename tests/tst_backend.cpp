@@ -1,7 +1,7 @@
 #include "app/debug_log.h"
 #include "appwrite_standin.h"
 #include "backend/backend_client.h"
-#include "backend/backend_exception.h"
+#include "backend/backend_result.h"
 #include "backend/cookie_jar.h"
 #include "backend/database_service.h"
 #include "test_environment.h"
@@ -31,20 +31,6 @@ class TestBackend : public QObject
         c->startPreparation();
         return c;
     }
-    // waitFor() does not hand a task's exception back, so catch it in a coroutine.
-    template <typename T> static std::exception_ptr failureOf(QCoro::Task<T> task)
-    {
-        std::exception_ptr failure;
-        auto catching = [&]() -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-        QCoro::waitFor(catching());
-        return failure;
-    }
 
 private slots:
     void initTestCase()
@@ -70,9 +56,9 @@ private slots:
         auto c = client(300); // the machine's model takes a while: requests wait for it
         DatabaseService db(c.get());
         QVERIFY(!c->isPrepared());
-        const RemoteDocument doc = QCoro::waitFor(db.getDocument());
+        const RemoteDocument doc = QCoro::waitFor(db.getDocument()).value();
         QCOMPARE(doc.data.value("version", ""), std::string("1.0.0"));
-        const RemoteDocumentList list = QCoro::waitFor(db.listDocuments({equal("message")}));
+        const RemoteDocumentList list = QCoro::waitFor(db.listDocuments({equal("message")})).value();
         QCOMPARE(list.documents.size(), 1);
         QCOMPARE(list.total, 1);
 
@@ -153,7 +139,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("backendFailure"); // else a type failure
+        QTest::addColumn<bool>("backendFailure"); // a failed request, else an answer of the wrong shape
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("code"); // -1: absent
@@ -198,18 +184,15 @@ private slots:
         }
         auto c = client();
         DatabaseService db(c.get());
-        std::exception_ptr failure = failureOf(db.listDocuments({equal("message")}));
-        QVERIFY(failure);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const BackendException &e) {
-            QVERIFY(backendFailure);
+        const BackendResult<RemoteDocumentList> result = QCoro::waitFor(db.listDocuments({equal("message")}));
+        QVERIFY(!result);
+        const BackendFailure &e = result.failure();
+        QCOMPARE(e.kind == BackendFailure::Kind::Request, backendFailure);
+        if (backendFailure) {
             if (!message.isEmpty())
                 QCOMPARE(e.message.value_or("<absent>"), message);
             QCOMPARE(e.type.value_or(QString()), type);
             QCOMPARE(e.code.value_or(-1), code);
-        } catch (const BackendTypeFailure &) {
-            QVERIFY(!backendFailure);
         }
     }
 
@@ -218,14 +201,14 @@ private slots:
         auto c = client();
         DatabaseService db(c.get());
         standIn->notices.clear();
-        QCOMPARE(QCoro::waitFor(db.listDocuments({equal("message")})).documents.size(), 0);
+        QCOMPARE(QCoro::waitFor(db.listDocuments({equal("message")}))->documents.size(), 0);
         standIn->override = HttpResponse::text("{\"version\":\"1.0.0\",\"$id\":\"x\"}", "application/json");
-        QCOMPARE(QCoro::waitFor(db.getDocument()).data.value("$id", ""), std::string("x")); // no $permissions
+        QCOMPARE(QCoro::waitFor(db.getDocument())->data.value("$id", ""), std::string("x")); // no $permissions
         // No charset: Latin-1. A warning header goes to the debug log, one line per part.
         standIn->override = HttpResponse::text("{\"version\":\"caf\xe9\"}", "application/json");
         standIn->override->headers.append(qMakePair(QByteArray("X-Appwrite-Warning"),
                                                     QByteArray("first part;second part")));
-        QCOMPARE(QCoro::waitFor(db.getDocument()).data.value("version", ""), std::string("caf\xc3\xa9"));
+        QCOMPARE(QCoro::waitFor(db.getDocument())->data.value("version", ""), std::string("caf\xc3\xa9"));
         QVERIFY(log.contains("Warning: first part"));
         QVERIFY(log.contains("Warning: second part"));
     }

@@ -2,7 +2,6 @@
 
 #include "app/debug_log.h"
 #include "app/reply_ptr.h"
-#include "backend/backend_exception.h"
 #include "models/exact_utf8.h"
 #include "platform/package_info.h"
 
@@ -17,9 +16,9 @@
 
 static constexpr int kMaxRedirects = 5;
 
-static BackendException answerTooLarge()
+static BackendFailure answerTooLarge()
 {
-    return BackendException(QString::fromUtf8("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
+    return BackendFailure::request(QString::fromUtf8("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
 }
 
 BackendClient::BackendClient(QString endpoint, QString cookieFolder, QObject *parent)
@@ -131,7 +130,7 @@ QByteArray BackendClient::encodeQuery(const QList<QPair<QString, QVariant>> &par
     return pairs.join('&');
 }
 
-QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString, QVariant>> params)
+QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList<QPair<QString, QVariant>> params)
 {
     co_await waitForPreparation();
 
@@ -170,10 +169,10 @@ QCoro::Task<BackendAnswer> BackendClient::get(QString path, QList<QPair<QString,
     co_await reply.get();
 
     if (tooLarge)
-        throw answerTooLarge();
+        co_return answerTooLarge();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || (status < 400 && reply->error() != QNetworkReply::NoError))
-        throw BackendException(reply->errorString());
+        co_return BackendFailure::request(reply->errorString());
 
     if (m_jarOpen) {
         QList<QByteArray> setCookies;
@@ -209,21 +208,21 @@ nlohmann::json BackendClient::parseJson(const QString &text)
     return value;
 }
 
-BackendAnswer BackendClient::answerFrom(int status, const QByteArray &contentType, const QByteArray &body)
+BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteArray &contentType, const QByteArray &body)
 {
     const std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Latin1);
     if (!decoded)
-        throw BackendException(QString::fromUtf8("The answer is not valid ") +
-                               QString::fromLatin1(charsetParameter(contentType)));
+        return BackendFailure::request(QString::fromUtf8("The answer is not valid ") +
+                                       QString::fromLatin1(charsetParameter(contentType)));
     const QString &text = *decoded;
 
     const bool isJson = contentType.toLower().contains("application/json");
     if (status >= 400) {
         if (!isJson)
-            throw BackendException(text);
+            return BackendFailure::request(text);
         const auto body = parseJson(text);
         if (body.is_discarded())
-            throw BackendException(QString::fromUtf8("FormatException: the error answer is not JSON"));
+            return BackendFailure::request(QString::fromUtf8("FormatException: the error answer is not JSON"));
         std::optional<QString> message, type;
         std::optional<int> code;
         if (body.is_object()) {
@@ -237,14 +236,14 @@ BackendAnswer BackendClient::answerFrom(int status, const QByteArray &contentTyp
                     code = int(value);
             }
         }
-        throw BackendException(message, type, code);
+        return BackendFailure::request(message, type, code);
     }
 
     BackendAnswer answer;
     if (isJson) {
         answer.json = parseJson(text);
         if (answer.json.is_discarded())
-            throw BackendException(QString::fromUtf8("FormatException: the answer is not JSON"));
+            return BackendFailure::request(QString::fromUtf8("FormatException: the answer is not JSON"));
         answer.isJson = true;
     } else {
         answer.text = text;

@@ -1,4 +1,5 @@
 #pragma once
+#include "backend/backend_result.h"
 #include "backend/cookie_jar.h"
 
 #include <QList>
@@ -40,8 +41,8 @@ public:
     QString endpoint() const { return m_endpoint; }
 
     // Parameters: absent (invalid QVariant) values are dropped; lists are sent
-    // under name + "[]" once per element. Throws BackendException.
-    QCoro::Task<BackendAnswer> get(QString path, QList<QPair<QString, QVariant>> params);
+    // under name + "[]" once per element.
+    QCoro::Task<BackendResult<BackendAnswer>> get(QString path, QList<QPair<QString, QVariant>> params);
 
     // Answers larger than this are refused; real ones are a few kilobytes.
     static constexpr qint64 kLargestAnswer = 8 * 1024 * 1024;
@@ -49,8 +50,8 @@ public:
     static constexpr int kDeepestJson = 64;
 
     // What an answer with this status, content type and body means: the
-    // answer, or a thrown BackendException.
-    static BackendAnswer answerFrom(int status, const QByteArray &contentType, const QByteArray &body);
+    // the answer, or a failure of kind Request.
+    static BackendResult<BackendAnswer> answerFrom(int status, const QByteArray &contentType, const QByteArray &body);
     // Discarded when the text is not JSON or is nested too deep.
     static nlohmann::json parseJson(const QString &text);
 

@@ -1,7 +1,6 @@
 #include "database_service.h"
 
 #include "app/settings.h"
-#include "backend/backend_exception.h"
 
 QString equal(const QString &value)
 {
@@ -12,50 +11,65 @@ QString equal(const QString &value)
     return QString::fromStdString(q.dump());
 }
 
-RemoteDocument DatabaseService::documentFrom(nlohmann::json value)
+static BackendFailure notAMap() { return BackendFailure::shape("type is not a subtype of type 'Map<String, dynamic>'"); }
+
+static BackendFailure textNotAMap()
 {
-    if (!value.is_object())
-        throw BackendTypeFailure("type is not a subtype of type 'Map<String, dynamic>'");
-    if (auto it = value.find("$permissions"); it != value.end() && !it->is_array())
-        throw BackendTypeFailure("type of '$permissions' is not a subtype of type 'List<dynamic>'");
-    return {std::move(value)}; // moved: copying a deep value recurses
+    return BackendFailure::shape("type 'String' is not a subtype of type 'Map<String, dynamic>'");
 }
 
-RemoteDocumentList DatabaseService::documentListFrom(BackendAnswer answer)
+BackendResult<RemoteDocument> DatabaseService::documentFrom(nlohmann::json value)
+{
+    if (!value.is_object())
+        return notAMap();
+    if (auto it = value.find("$permissions"); it != value.end() && !it->is_array())
+        return BackendFailure::shape("type of '$permissions' is not a subtype of type 'List<dynamic>'");
+    return RemoteDocument{std::move(value)}; // moved: copying a deep value recurses
+}
+
+BackendResult<RemoteDocumentList> DatabaseService::documentListFrom(BackendAnswer answer)
 {
     if (!answer.isJson || !answer.json.is_object())
-        throw BackendTypeFailure("type is not a subtype of type 'Map<String, dynamic>'");
+        return notAMap();
     auto &body = answer.json;
     auto total = body.find("total");
     if (total == body.end() || !total->is_number_integer())
-        throw BackendTypeFailure("type of 'total' is not a subtype of type 'int'");
+        return BackendFailure::shape("type of 'total' is not a subtype of type 'int'");
     auto documents = body.find("documents");
     if (documents == body.end() || !documents->is_array())
-        throw BackendTypeFailure("type of 'documents' is not a subtype of type 'List<dynamic>'");
+        return BackendFailure::shape("type of 'documents' is not a subtype of type 'List<dynamic>'");
     RemoteDocumentList list;
     list.total = total->get<qint64>();
-    for (auto &d : *documents)
-        list.documents << documentFrom(std::move(d));
+    for (auto &d : *documents) {
+        BackendResult<RemoteDocument> document = documentFrom(std::move(d));
+        if (!document)
+            return document.failure();
+        list.documents << std::move(document.value());
+    }
     return list;
 }
 
-QCoro::Task<RemoteDocument> DatabaseService::getDocument()
+QCoro::Task<BackendResult<RemoteDocument>> DatabaseService::getDocument()
 {
     const QString path = QStringLiteral("/databases/%1/collections/%2/documents/%3")
                              .arg(Settings::appwriteDatabaseId(), Settings::remoteConfigCollectionId(),
                                   Settings::remoteConfigDocumentId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), QVariant()}};
-    BackendAnswer answer = co_await m_client->get(path, std::move(params));
-    if (!answer.isJson)
-        throwTypeFailure("type 'String' is not a subtype of type 'Map<String, dynamic>'");
-    co_return documentFrom(std::move(answer.json));
+    BackendResult<BackendAnswer> answer = co_await m_client->get(path, std::move(params));
+    if (!answer)
+        co_return answer.failure();
+    if (!answer->isJson)
+        co_return textNotAMap();
+    co_return documentFrom(std::move(answer->json));
 }
 
-QCoro::Task<RemoteDocumentList> DatabaseService::listDocuments(QStringList queries)
+QCoro::Task<BackendResult<RemoteDocumentList>> DatabaseService::listDocuments(QStringList queries)
 {
     const QString path = QStringLiteral("/databases/%1/collections/%2/documents")
                              .arg(Settings::appwriteDatabaseId(), Settings::messageCollectionId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), queries}};
-    BackendAnswer answer = co_await m_client->get(path, std::move(params));
-    co_return documentListFrom(std::move(answer));
+    BackendResult<BackendAnswer> answer = co_await m_client->get(path, std::move(params));
+    if (!answer)
+        co_return answer.failure();
+    co_return documentListFrom(std::move(answer.value()));
 }

@@ -21,19 +21,19 @@ struct RemoteDocumentList
 // The equality query on "msg_type", in the backend's compact text form.
 QString equal(const QString &value);
 
-// The two reads the program makes. Both throw BackendException for a failed
-// request and BackendTypeFailure for an answer of the wrong shape.
+// The two reads the program makes. A failed request is a failure of kind
+// Request, an answer of the wrong shape one of kind Shape.
 class DatabaseService
 {
 public:
     explicit DatabaseService(BackendClient *client) : m_client(client) {}
 
-    QCoro::Task<RemoteDocument> getDocument();
-    QCoro::Task<RemoteDocumentList> listDocuments(QStringList queries);
+    QCoro::Task<BackendResult<RemoteDocument>> getDocument();
+    QCoro::Task<BackendResult<RemoteDocumentList>> listDocuments(QStringList queries);
 
     // Both take their value to move it: copying JSON recurses per level.
-    static RemoteDocument documentFrom(nlohmann::json value);
-    static RemoteDocumentList documentListFrom(BackendAnswer answer);
+    static BackendResult<RemoteDocument> documentFrom(nlohmann::json value);
+    static BackendResult<RemoteDocumentList> documentListFrom(BackendAnswer answer);
 
 private:
     BackendClient *m_client;

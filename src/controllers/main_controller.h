@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -18,6 +17,8 @@ class BackendClient;
 class DatabaseService;
 struct RemoteDocument;
 struct RemoteDocumentList;
+struct BackendFailure;
+template <typename T> class BackendResult;
 class PreferenceStore;
 class QQmlEngine;
 class QJSEngine;
@@ -161,9 +162,9 @@ private:
     PlaylistItems readStoredList(const QString &key);
     void storeList(const QString &key, const PlaylistItems &items);
     void openMessageDialog(const MessageModel &model, bool dismissible);
-    void applyRemoteConfig(const RemoteDocument &document, std::exception_ptr failure);
-    void applyMessageLookup(const QString &type, const RemoteDocumentList &list, std::exception_ptr failure);
-    void applyShowMessage(const RemoteDocumentList &list, std::exception_ptr failure);
+    void applyRemoteConfig(const BackendResult<RemoteDocument> &document);
+    void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
+    void applyShowMessage(const BackendResult<RemoteDocumentList> &list);
 
     // Fields, in the controller's documented order.
     BackendClient *m_client = nullptr;

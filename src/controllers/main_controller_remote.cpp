@@ -4,7 +4,6 @@
 #include "app/debug_log.h"
 #include "app/settings.h"
 #include "backend/backend_client.h"
-#include "backend/backend_exception.h"
 #include "backend/database_service.h"
 #include "models/json_members.h"
 #include "platform/preference_store.h"
@@ -23,95 +22,97 @@ void MainController::initAppwrite()
     m_databases = std::make_unique<DatabaseService>(m_client);
 }
 
-static QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
-
-// The awaiting part of each read stays apart from the handling of its answer:
-// g++ 12 miscompiles some literals inside coroutine bodies.
-QCoro::Task<> MainController::fetchRemoteDB()
+// A failed read as the debug log shows it: the backend's message for a
+// failed request, or what was read with what was wrong.
+static void logFailure(const BackendFailure &failure, const char *whileDoing)
 {
-    std::exception_ptr failure;
-    RemoteDocument document;
-    try {
-        document = co_await m_databases->getDocument();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    applyRemoteConfig(document, failure);
+    if (failure.kind == BackendFailure::Kind::Request)
+        DebugLog::write(QStringLiteral("Appwrite error: ") + failure.message.value_or(QStringLiteral("null")));
+    else
+        DebugLog::write(QString::fromUtf8(whileDoing) + failure.message.value_or(QString()));
 }
 
-void MainController::applyRemoteConfig(const RemoteDocument &document, std::exception_ptr failure)
+// The awaiting part of each read stays apart from the handling of its answer:
+// string literals stay out of coroutine bodies (docs/ARCHITECTURE.md).
+QCoro::Task<> MainController::fetchRemoteDB()
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-        const nlohmann::json &data = document.data;
-        auto version = data.find("version");
-        if (version == data.end() || !version->is_string())
-            throwTypeFailure(version == data.end() || version->is_null()
-                                 ? "type 'Null' is not a subtype of type 'String' for 'version'"
-                                 : "type is not a subtype of type 'String' for 'version'");
-        QStringList validVersions;
-        for (const QString &piece : exactFromUtf8(version->get_ref<const std::string &>()).split(u','))
-            validVersions << piece.trimmed();
-        const bool valid = validVersions.contains(this->version());
-        RemoteModel model{QStringLiteral("ok"), {}};
+    BackendResult<RemoteDocument> document = co_await m_databases->getDocument();
+    applyRemoteConfig(document);
+}
+
+void MainController::applyRemoteConfig(const BackendResult<RemoteDocument> &document)
+{
+    static const char kWhile[] = "Error fetching remote config: ";
+    if (!document) {
+        logFailure(document.failure(), kWhile);
+        setDefaultRemoteConfig();
+        return;
+    }
+    const nlohmann::json &data = document->data;
+    auto version = data.find("version");
+    if (version == data.end() || !version->is_string()) {
+        logFailure(BackendFailure::shape(version == data.end() || version->is_null()
+                                             ? "type 'Null' is not a subtype of type 'String' for 'version'"
+                                             : "type is not a subtype of type 'String' for 'version'"),
+                   kWhile);
+        setDefaultRemoteConfig();
+        return;
+    }
+    QStringList validVersions;
+    for (const QString &piece : exactFromUtf8(version->get_ref<const std::string &>()).split(u','))
+        validVersions << piece.trimmed();
+    const bool valid = validVersions.contains(this->version());
+    RemoteModel model{QStringLiteral("ok"), {}};
+    try { // the optional members throw for a value of the wrong type
         model.message.devSiteUrl = optionalString(data, "dev_site_url", Settings::defaultSiteUrl());
         model.message.updateUrl = optionalString(data, "update_url", Settings::defaultSiteUrl());
         model.message.telegramUrl = optionalString(data, "telegram_url", Settings::defaultTelegramUrl());
-        model.message.valid = valid;
-        m_remoteModel = model;
-        m_serverChecked = true;
-        if (!valid)
-            setIsVersionValid(false);
-        DebugLog::write(QStringLiteral("ServerChecked: true"));
-        DebugLog::write(QStringLiteral("Current version: ") + this->version());
-        DebugLog::write(QStringLiteral("Valid versions: [") + validVersions.join(QStringLiteral(", ")) + u']');
-        DebugLog::write(QStringLiteral("Version valid: ") +
-                        (valid ? QStringLiteral("true") : QStringLiteral("false")));
-    } catch (const BackendException &e) {
-        DebugLog::write(QStringLiteral("Appwrite error: ") + e.message.value_or(QStringLiteral("null")));
-        setDefaultRemoteConfig();
     } catch (const std::exception &e) {
-        DebugLog::write(QStringLiteral("Error fetching remote config: ") + failureText(e));
+        DebugLog::write(QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
         setDefaultRemoteConfig();
+        return;
     }
+    model.message.valid = valid;
+    m_remoteModel = model;
+    m_serverChecked = true;
+    if (!valid)
+        setIsVersionValid(false);
+    DebugLog::write(QStringLiteral("ServerChecked: true"));
+    DebugLog::write(QStringLiteral("Current version: ") + this->version());
+    DebugLog::write(QStringLiteral("Valid versions: [") + validVersions.join(QStringLiteral(", ")) + u']');
+    DebugLog::write(QStringLiteral("Version valid: ") + (valid ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void MainController::setDefaultRemoteConfig() { m_remoteModel = RemoteModel::defaults(); }
 
 QCoro::Task<> MainController::fetchMessageDB(QString type)
 {
-    std::exception_ptr failure;
-    RemoteDocumentList list;
-    try {
-        QStringList queries(equal(type));
-        list = co_await m_databases->listDocuments(std::move(queries));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    applyMessageLookup(type, list, failure);
+    QStringList queries(equal(type));
+    BackendResult<RemoteDocumentList> list = co_await m_databases->listDocuments(std::move(queries));
+    applyMessageLookup(type, list);
 }
 
-void MainController::applyMessageLookup(const QString &type, const RemoteDocumentList &list,
-                                        std::exception_ptr failure)
+void MainController::applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-        if (list.documents.isEmpty())
-            throwFailure("Exception: No message found for the specified type");
-        m_messageModel = MessageModel::fromDocument(list.documents.first().data);
-        if (type == QLatin1String("message"))
-            handleMessageNotification();
-        else if (type == QLatin1String("promotion"))
-            handlePromoMessage();
-    } catch (const BackendException &e) {
-        DebugLog::write(QStringLiteral("Appwrite error: ") + e.message.value_or(QStringLiteral("null")));
+    static const char kWhile[] = "Error fetching message: ";
+    if (!list || list->documents.isEmpty()) {
+        logFailure(list ? BackendFailure::shape("Exception: No message found for the specified type")
+                        : list.failure(),
+                   kWhile);
         setDefaultMessage();
-    } catch (const std::exception &e) {
-        DebugLog::write(QStringLiteral("Error fetching message: ") + failureText(e));
-        setDefaultMessage();
+        return;
     }
+    try { // a member of the wrong type throws
+        m_messageModel = MessageModel::fromDocument(list->documents.first().data);
+    } catch (const std::exception &e) {
+        DebugLog::write(QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
+        setDefaultMessage();
+        return;
+    }
+    if (type == QLatin1String("message"))
+        handleMessageNotification();
+    else if (type == QLatin1String("promotion"))
+        handlePromoMessage();
 }
 
 void MainController::setDefaultMessage() { m_messageModel = MessageModel::empty(); }
@@ -150,46 +151,41 @@ void MainController::showMessageClicked() { showMessage(); }
 
 QCoro::Task<> MainController::showMessage()
 {
-    std::exception_ptr failure;
-    RemoteDocumentList list;
-    try {
-        QStringList queries(equal(QString::fromLatin1("message")));
-        list = co_await m_databases->listDocuments(std::move(queries));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    applyShowMessage(list, failure);
+    QStringList queries(equal(QString::fromLatin1("message")));
+    BackendResult<RemoteDocumentList> list = co_await m_databases->listDocuments(std::move(queries));
+    applyShowMessage(list);
 }
 
-void MainController::applyShowMessage(const RemoteDocumentList &list, std::exception_ptr failure)
+void MainController::applyShowMessage(const BackendResult<RemoteDocumentList> &list)
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-        if (list.documents.isEmpty()) {
-            DebugLog::write(QStringLiteral("No message found"));
-            setHasMessage(false);
-            update(QStringLiteral("sidebar"));
-            return;
-        }
-        m_messageModel = MessageModel::fromDocument(list.documents.first().data);
-        const qint64 count = m_messageModel->message.count;
-        if (count < 1) {
-            setHasMessage(false);
-            update(QStringLiteral("sidebar"));
-            return;
-        }
-        openMessageDialog(*m_messageModel, true);
-        if (m_prefs->integer(QStringLiteral("msgCountBadge")) != count) {
-            m_prefs->setInteger(QStringLiteral("msgCountBadge"), count);
-            setHasUnreadMessage(false);
-        }
-    } catch (const BackendException &e) {
-        DebugLog::write(QStringLiteral("Appwrite error: ") + e.message.value_or(QStringLiteral("null")));
+    if (!list) {
+        logFailure(list.failure(), "Error showing message: ");
         handleMessageError();
+        return;
+    }
+    if (list->documents.isEmpty()) {
+        DebugLog::write(QStringLiteral("No message found"));
+        setHasMessage(false);
+        update(QStringLiteral("sidebar"));
+        return;
+    }
+    try { // a member of the wrong type throws
+        m_messageModel = MessageModel::fromDocument(list->documents.first().data);
     } catch (const std::exception &e) {
-        DebugLog::write(QStringLiteral("Error showing message: ") + failureText(e));
+        DebugLog::write(QStringLiteral("Error showing message: ") + QString::fromUtf8(e.what()));
         handleMessageError();
+        return;
+    }
+    const qint64 count = m_messageModel->message.count;
+    if (count < 1) {
+        setHasMessage(false);
+        update(QStringLiteral("sidebar"));
+        return;
+    }
+    openMessageDialog(*m_messageModel, true);
+    if (m_prefs->integer(QStringLiteral("msgCountBadge")) != count) {
+        m_prefs->setInteger(QStringLiteral("msgCountBadge"), count);
+        setHasUnreadMessage(false);
     }
 }
 
