@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 static double median(std::vector<double> v)
@@ -30,6 +31,15 @@ static long residentKiB()
     f.open(QIODevice::ReadOnly);
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Pages touched for the first time: on this kind of virtual machine each
+// costs tens of microseconds, far more than the work done on the page.
+static long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 static long heapInUseKiB()
@@ -61,21 +71,25 @@ int main(int argc, char *argv[])
         if (loneCr)
             bytes.replace('\n', '\r');
         const QByteArray name = QByteArray(file) + (loneCr ? " (CR)" : "");
-        std::vector<double> ms;
+        std::vector<double> ms, faults;
         qsizetype count = 0;
         for (int run = 0; run < 9; ++run) {
             StringPool pool;
+            const long faultsBefore = minorFaults();
             QElapsedTimer t;
             t.start();
             QString error;
             const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
             const auto items = parseM3u(*text, &pool, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
+            faults.push_back(minorFaults() - faultsBefore);
             count = items->size();
         }
         const double m = median(ms);
-        std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s\n", name.constData(), (long long)count,
-                    bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000));
+        std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s  first run %6.2f ms, %4.0f new pages; "
+                    "median %3.0f\n",
+                    name.constData(), (long long)count, bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000), ms[0],
+                    faults[0], median(faults));
     }
 
     LoopbackServer server;

@@ -1,8 +1,23 @@
 #include "m3u_parser.h"
 
 #include "string_pool.h"
+#include "text_scan.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
+// Whether `name` ends just before `at` in `line`.
+inline bool endsAt(QStringView line, qsizetype at, QStringView name)
+{
+    return at >= name.size() && std::memcmp(line.utf16() + at - name.size(), name.utf16(), name.size() * 2) == 0;
+}
+
+inline bool startsWith(QStringView line, QStringView prefix)
+{
+    return endsAt(line.first(std::min(line.size(), prefix.size())), prefix.size(), prefix);
+}
+
 // tvg-logo and group-title in one pass over the line's '=' signs, with the
 // same result as searching for each attribute on its own.
 void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
@@ -10,15 +25,16 @@ void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
     static constexpr QStringView kLogoName = u"tvg-logo";
     static constexpr QStringView kGroupName = u"group-title";
     bool logoDone = false, groupDone = false;
-    for (qsizetype eq = line.indexOf(u'='); eq >= 0 && !(logoDone && groupDone); eq = line.indexOf(u'=', eq + 1)) {
+    for (qsizetype eq = TextScan::find(line, u'='); eq >= 0 && !(logoDone && groupDone);
+         eq = TextScan::find(line, u'=', eq + 1)) {
         if (eq + 1 >= line.size() || line[eq + 1] != u'"')
             continue;
-        const bool isLogo = !logoDone && eq >= kLogoName.size() && line.sliced(eq - kLogoName.size(), kLogoName.size()) == kLogoName;
-        const bool isGroup = !groupDone && eq >= kGroupName.size() && line.sliced(eq - kGroupName.size(), kGroupName.size()) == kGroupName;
+        const bool isLogo = !logoDone && endsAt(line, eq, kLogoName);
+        const bool isGroup = !groupDone && endsAt(line, eq, kGroupName);
         if (!isLogo && !isGroup)
             continue;
         const qsizetype start = eq + 2;
-        const qsizetype close = line.indexOf(u'"', start);
+        const qsizetype close = TextScan::find(line, u'"', start);
         if (close < 0) { // no closing quotation mark further on: no later occurrence matches either
             logoDone = logoDone || isLogo;
             groupDone = groupDone || isGroup;
@@ -57,29 +73,20 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
     std::optional<PendingEntry> pending;
     const qsizetype n = text.size();
     qsizetype pos = 0;
-    qsizetype lf = -1; // the next "\n" at or after pos, or n: found once, not once per line
     while (pos < n) {
         // A line ends at "\n", "\r\n" or a lone "\r"; the terminator belongs to no line.
-        if (lf < pos) {
-            lf = text.indexOf(u'\n', pos);
-            if (lf < 0)
-                lf = n;
-        }
-        qsizetype end = lf;
-        const qsizetype cr = QStringView(text.data() + pos, end - pos).indexOf(u'\r');
+        qsizetype end = TextScan::findEither(text, u'\n', u'\r', pos);
         qsizetype next;
-        if (cr >= 0 && pos + cr + 1 < end) { // a lone "\r" inside: the line ends there
-            end = pos + cr;
-            next = end + 1;
+        if (end < 0) {
+            end = n;
+            next = n;
         } else {
-            next = end + 1;
-            if (cr >= 0)
-                end = pos + cr; // "\r\n" (or "\r" just before the end of the text)
+            next = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
         }
         const QStringView line(text.data() + pos, end - pos);
         pos = next;
 
-        if (line.startsWith(kExtinf)) {
+        if (startsWith(line, kExtinf)) {
             if (line.size() < 8) {
                 if (error)
                     *error = QStringLiteral("entry line shorter than eight characters");
@@ -88,12 +95,11 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
             if (pending)
                 result.append(makeRecord(*pending, pool));
             const QStringView entry = line.sliced(8);
-            const qsizetype space = entry.indexOf(u' ');
-            const qsizetype comma = entry.indexOf(u',');
-            const QStringView rest = comma < 0 ? entry : entry.sliced(comma + 1);
-            const qsizetype lastComma = rest.lastIndexOf(u',');
+            // The duration runs to the first space, the name from the last comma.
+            const qsizetype space = TextScan::find(entry, u' ');
+            const qsizetype lastComma = TextScan::findLast(entry, u',');
             pending = PendingEntry{space < 0 ? entry : entry.first(space),
-                                   (lastComma < 0 ? rest : rest.sliced(lastComma + 1)).trimmed(), {}, {}, {}};
+                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(), {}, {}, {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
         } else if (pending && !line.isEmpty() && line.front() != u'#') {
             pending->link = line;

@@ -1,8 +1,10 @@
 #pragma once
 #include "models/playlist_item.h"
 
-#include <QHashFunctions>
+#include <QRandomGenerator>
 #include <QStringView>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Hands out shared texts for the records of every playlist of a run. The
@@ -16,11 +18,14 @@ class StringPool
 public:
     EntryTextsPtr entry(QStringView duration, QStringView groupTitle)
     {
-        const size_t hash = qHashMulti(0, duration, groupTitle);
-        return m_entries.find(
-            hash,
-            [&](const EntryTexts &e) { return QStringView(e.duration) == duration && QStringView(e.groupTitle) == groupTitle; },
+        // Playlists are sorted by group: most entries have the pair of the one before.
+        if (m_lastEntry && same(m_lastEntry->duration, duration) && same(m_lastEntry->groupTitle, groupTitle))
+            return m_lastEntry;
+        const size_t hash = hashText(groupTitle, hashText(duration, m_seed));
+        m_lastEntry = m_entries.find(
+            hash, [&](const EntryTexts &e) { return same(e.duration, duration) && same(e.groupTitle, groupTitle); },
             [&] { return new EntryTexts(share(duration), share(groupTitle)); });
+        return m_lastEntry;
     }
 
     // Looked up by the address; the same address under another name or logo
@@ -28,15 +33,48 @@ public:
     ChannelTextsPtr channel(QStringView name, QStringView logo, QStringView link)
     {
         ChannelTextsPtr known = m_channels.find(
-            qHash(link, 0), [&](const ChannelTexts &c) { return QStringView(c.link) == link; },
+            hashText(link, m_seed), [&](const ChannelTexts &c) { return same(c.link, link); },
             [&] { return new ChannelTexts(share(name), share(logo), share(link)); });
-        if (QStringView(known->name) == name && QStringView(known->logo) == logo)
+        if (same(known->name, name) && same(known->logo, logo))
             return known;
         return ChannelTextsPtr(new ChannelTexts(share(name), share(logo), known->link));
     }
 
 private:
     static QString share(QStringView text) { return text.isEmpty() ? QString() : text.toString(); }
+
+    static bool same(const QString &a, QStringView b)
+    {
+        return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(b.size()) * 2) == 0;
+    }
+
+    // Eight bytes a step, in two independent lanes; inlined, it costs a
+    // fraction of a general-purpose string hash called once per record. The
+    // seed is drawn per pool, so a playlist cannot be made to collide.
+    static size_t hashText(QStringView text, uint64_t seed)
+    {
+        constexpr uint64_t k1 = 0x9e3779b97f4a7c15ull, k2 = 0xbf58476d1ce4e5b9ull;
+        const char *p = reinterpret_cast<const char *>(text.utf16());
+        size_t n = size_t(text.size()) * 2;
+        uint64_t a = seed ^ (n * k1), b = seed + k2;
+        auto mix = [](uint64_t h, uint64_t w) {
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            return h ^ (h >> 32);
+        };
+        for (; n >= 16; n -= 16, p += 16) {
+            uint64_t w1, w2;
+            std::memcpy(&w1, p, 8);
+            std::memcpy(&w2, p + 8, 8);
+            a = mix(a, w1);
+            b = mix(b, w2);
+        }
+        uint64_t tail[2] = {0, 0};
+        std::memcpy(tail, p, n);
+        a = mix(a, tail[0]);
+        b = mix(b, tail[1]);
+        uint64_t h = (a ^ (b * k1)) * k2;
+        return size_t(h ^ (h >> 29));
+    }
 
     template<typename T>
     class Table
@@ -88,6 +126,8 @@ private:
         size_t m_count = 0;
     };
 
+    const uint64_t m_seed = QRandomGenerator::global()->generate64();
     Table<EntryTexts> m_entries;
     Table<ChannelTexts> m_channels;
+    EntryTextsPtr m_lastEntry;
 };
