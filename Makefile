@@ -1,6 +1,11 @@
-# Telvanto: the two set-up commands (run, test), the demo and the checking runs.
+# Telvanto: the two set-up commands (run, test), the demo, the checking runs
+# and the package. The builds use the presets of CMakePresets.json (dev,
+# asan, release); WERROR=ON (CI) makes compiler warnings errors, and stays
+# set in that build folder until WERROR=OFF is given.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
+WERROR_FLAG = $(if $(WERROR),-DTELVANTO_WERROR=$(WERROR))
 JOBS ?= $(shell nproc)
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24")
 # Leaks are reported at exit (scripts/lsan.supp: leaks in other projects'
@@ -9,7 +14,7 @@ XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24")
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
                  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp QTEST_FUNCTION_TIMEOUT=900000
 
-.PHONY: deps test-deps build run test test-asan test-valgrind fuzz demo bench clean
+.PHONY: deps test-deps build run test test-asan test-valgrind fuzz demo bench release package install check-format clean
 
 # Building and running; the test tools come with the targets that use them.
 deps:
@@ -19,7 +24,7 @@ test-deps:
 	./scripts/install-deps.sh --test
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake --preset dev -B $(BUILD) $(WERROR_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -30,7 +35,7 @@ test: test-deps build
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: test-deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVANTO_SANITIZE=ON
+	cmake --preset asan -B $(ASAN_BUILD) $(WERROR_FLAG)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j 2 --timeout 900
 
@@ -50,5 +55,24 @@ demo: test-deps build
 bench: test-deps build
 	./bench/run-benchmarks.sh $(BUILD)
 
+# The program and the playlist tool alone, optimised, in build-release.
+release: deps
+	cmake --preset release -B $(RELEASE_BUILD) $(WERROR_FLAG)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# build-release/telvanto_<version>_<arch>.deb (CPack; the package test checks
+# the one made from build/).
+package: release
+	cmake --build $(RELEASE_BUILD) --target package
+
+# Into CMAKE_INSTALL_PREFIX (/usr/local unless configured otherwise): run
+# `make release` first, then `sudo make install`.
+install: release
+	cmake --install $(RELEASE_BUILD)
+
+# Lists the C++ files that differ from .clang-format.
+check-format: test-deps
+	./scripts/check-format.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)

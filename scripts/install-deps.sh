@@ -12,7 +12,7 @@ packages=(
   # run
   qt6-qpa-plugins qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest
+  qml6-module-qtquick-layouts qml6-module-qtquick-window
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
   fonts-material-design-icons-iconfont fonts-font-awesome xdg-utils
 )
@@ -24,6 +24,8 @@ if [ "${1:-}" = --test ]; then
     valgrind
     # fuzz harnesses (make fuzz)
     clang libclang-rt-14-dev
+    # the package test (desktop entry, metainfo, the window's properties) and the format check
+    desktop-file-utils appstream x11-utils clang-format
   )
 fi
 

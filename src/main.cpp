@@ -1,5 +1,6 @@
 #include "app/app_launcher.h"
 #include "app/controller_registry.h"
+#include "window_icon.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     AppLauncher::prepareToolkit();
     QGuiApplication app(argc, argv);
     AppLauncher::prepareApplication(app);
+    WindowIcon::apply();
 
     QQmlApplicationEngine engine;
     if (!AppLauncher::start(engine))

@@ -13,8 +13,8 @@ RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
     m_window = AppLauncher::start(*m_engine, false);
     // Until the window is active, focus may still move and close a popup
     // that a test has just opened.
-    if (m_window)
-        QTest::qWaitForWindowActive(m_window, 10000);
+    if (m_window && !QTest::qWaitForWindowActive(m_window, 10000))
+        qWarning("The program's window did not become active within 10 s");
 }
 
 RunningApp::~RunningApp()
