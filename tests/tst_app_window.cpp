@@ -149,6 +149,18 @@ private slots:
         QVERIFY(app.window());
         QTRY_VERIFY(app.findVisible("splash"));
         QCOMPARE(app.find<QQuickItem>("splashText")->property("text").toString(), QString("loading playlist..."));
+        // Sizes in logical pixels; the groups with a quarter of the free
+        // height above and below and half between; a spinner of radius 10.
+        QCOMPARE(app.find<QQuickItem>("splashText")->property("font").value<QFont>().pixelSize(), 16);
+        QCOMPARE(app.find<QQuickItem>("splashIcon")->height(), 100.0);
+        QCOMPARE(app.find<QQuickItem>("splashIndicator")->width(), 20.0);
+        {
+            QQuickItem *title = app.find<QQuickItem>("splashTitle"), *loading = app.find<QQuickItem>("splashLoading");
+            const double free = app.window()->height() - title->height() - loading->height();
+            QCOMPARE(title->y(), free / 4);
+            QCOMPARE(loading->y() - title->y() - title->height(), free / 2);
+        }
+        QTest::qWait(300);
         app.screenshot("splash");
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
         QVERIFY(!app.findVisible("splash"));

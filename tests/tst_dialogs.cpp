@@ -2,6 +2,7 @@
 #include "appwrite_standin.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
+#include "themes/theme.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
 
@@ -221,6 +222,84 @@ private slots:
         openerAccepts = true;
         app->clickAt({5, 5}); // beside the dialog
         QTRY_VERIFY(!app->findVisible("aboutVersion"));
+    }
+
+    // Every dialog button in both themes: the label exactly as written (the
+    // style would upper-case it); raised buttons in the dark theme a #242424
+    // pill with a grey outline and white text, the error dialog's text button
+    // white there rather than the accent; the About column as tall as the
+    // dialog's content.
+    void dialogButtonsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dialogButtonsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        qputenv("TELVANTO_THEME", dark ? "dark" : "light");
+        Theme::instance()->refresh();
+        auto cleanup = qScopeGuard([] {
+            qputenv("TELVANTO_THEME", "light");
+            Theme::instance()->refresh();
+        });
+        const QString theme = dark ? "dark" : "light";
+        auto check = [&](const char *name, const QString &label, bool raised) {
+            QQuickItem *b = app->findVisible(name);
+            QVERIFY2(b, name);
+            QCOMPARE(b->property("text").toString(), label);
+            QCOMPARE(b->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+            QQuickItem *content = b->property("contentItem").value<QQuickItem *>();
+            if (dark)
+                QCOMPARE(content->property("color").value<QColor>(), QColor(Qt::white));
+            if (!raised)
+                return;
+            QQuickItem *pill = nullptr;
+            for (QQuickItem *c : b->childItems())
+                if (c->objectName() == "raisedButtonPill")
+                    pill = c;
+            QVERIFY2(pill, name);
+            QCOMPARE(pill->isVisible(), dark);
+            if (dark) {
+                QCOMPARE(pill->property("color").value<QColor>(), QColor("#242424"));
+                QCOMPARE(pill->property("border").value<QObject *>()->property("color").value<QColor>(), QColor("#9E9E9E"));
+                QCOMPARE(pill->property("radius").toDouble(), pill->height() / 2);
+            }
+        };
+
+        opened.clear();
+        openerAccepts = false;
+        showNotice({{"title", "T"}, {"msg", "M"}, {"btn_text", "Read more"}, {"btn_url", "https://x.example/"}});
+        QTRY_VERIFY(app->findVisible("messageCancel"));
+        QTest::qWait(400);
+        check("messageCancel", "Cancel", true);
+        check("messageLinkButton", "Read more", true);
+        app->screenshot("notice-" + theme);
+        RunningApp::click(app->findVisible("messageLinkButton"));
+        QTRY_VERIFY(app->findVisible("errorClose"));
+        QTest::qWait(400);
+        check("errorClose", "Close", false);
+        app->screenshot("error-" + theme);
+        RunningApp::click(app->findVisible("errorClose"));
+        QTRY_VERIFY(!app->findVisible("errorClose"));
+        RunningApp::click(app->findVisible("messageCancel"));
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
+        openerAccepts = true;
+
+        RunningApp::click(app->findVisible("aboutButton"));
+        QTRY_VERIFY(app->findVisible("aboutClose"));
+        QTest::qWait(400);
+        check("aboutClose", "Close", true);
+        check("aboutWebsite", "Website", true);
+        QQuickItem *column = app->findVisible("aboutColumn");
+        QQuickItem *flickable = column->parentItem()->parentItem();
+        QCOMPARE(column->height(), flickable->height()); // the whole height, items at the top
+        QVERIFY(column->height() > column->implicitHeight() + 100);
+        QCOMPARE(column->childItems().first()->y(), 0.0);
+        app->screenshot("about-" + theme);
+        RunningApp::click(app->findVisible("aboutClose"));
+        QTRY_VERIFY(!app->findVisible("aboutClose"));
     }
 
     // Channel names, group titles and notices come from outside: shown as

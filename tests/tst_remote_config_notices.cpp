@@ -265,6 +265,7 @@ private slots:
         QTest::newRow("site not a web link") << "site" << QByteArray("file:///etc/passwd") << true << "" << "Could not launch browser";
         QTest::newRow("telegram refused") << "telegram" << QByteArray("https://t.me/x") << false << "https://t.me/x" << "Could not launch browser";
         QTest::newRow("update with a command scheme") << "update" << QByteArray("javascript:alert(1)") << true << "" << "Could not launch browser";
+        QTest::newRow("update that cannot be parsed: nothing") << "update" << QByteArray("http://[::1/update") << true << "" << "";
         QTest::newRow("email refused") << "email" << QByteArray() << false << "mailto:dev@kesmor.dev?subject=Telvanto" << "Could not send email";
         QTest::newRow("email opened") << "email" << QByteArray() << true << "mailto:dev@kesmor.dev?subject=Telvanto" << "";
     }

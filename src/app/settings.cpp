@@ -34,6 +34,6 @@ QString defaultTelegramUrl() { return value("defaultTelegramUrl", "https://t.me/
 QString developerEmail() { return value("developerEmail", "dev@kesmor.dev"); }
 QString feedbackEndpoint() { return value("feedbackEndpoint", "https://feedback.kesmor.dev/api/v1/feedback"); }
 QString feedbackProjectId() { return value("feedbackProjectId", "telvanto-desktop"); }
-QString feedbackSecret() { return value("feedbackSecret", "tv_9fK2mQ7xL4pR8sW1bN6cJ3hZ5dT0yA"); }
+QString feedbackSecret() { return value("feedbackSecret", "tv_9fK2mQ7xL4pR8sW1bN6cJ3hZ5dT0y"); }
 
 } // namespace Settings

@@ -24,6 +24,10 @@ QCoro::Task<bool> MainController::openExternalLink(QString link, QString failure
 void MainController::downloadUpdate()
 {
     const QString link = m_remoteModel ? m_remoteModel->message.updateUrl : Settings::defaultSiteUrl();
+    // A link that cannot be parsed shows nothing: the notice simply stays.
+    // One that parses but is no web address still reports the refusal.
+    if (!link.isEmpty() && !QUrl(link, QUrl::StrictMode).isValid())
+        return;
     openExternalLink(link, QString::fromUtf8("Could not launch browser"));
 }
 

@@ -21,7 +21,8 @@ void VideoPlayerController::setOutputWindow(QQuickWindow *window) { outputWindow
 VideoPlayerController::VideoPlayerController(QObject *parent)
     : Controller(parent),
       m_mainController(ControllerRegistry::instance().find<MainController>()),
-      m_player(new MediaPlayer(this))
+      m_player(new MediaPlayer(this)),
+      m_volume(new VolumeControl(m_player, this))
 {
 }
 
@@ -37,7 +38,7 @@ VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 QCoro::Task<> VideoPlayerController::onInit()
 {
     QPointer<VideoPlayerController> self(this);
-    co_await m_player->setVolume(50);
+    co_await m_volume->set(50);
     if (!self)
         co_return;
     connect(m_player, &MediaPlayer::error, this, &VideoPlayerController::onPlayerError);

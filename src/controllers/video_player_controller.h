@@ -1,5 +1,6 @@
 #pragma once
 #include "app/controller.h"
+#include "controllers/video_input.h"
 #include "models/playlist_item.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
@@ -23,6 +24,7 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY isFavoriteChanged FINAL)
     Q_PROPERTY(bool isUnavailable READ isUnavailable NOTIFY isUnavailableChanged FINAL)
     Q_PROPERTY(MediaPlayer *player READ player CONSTANT FINAL)
+    Q_PROPERTY(VolumeControl *volume READ volume CONSTANT FINAL)
     Q_PROPERTY(VideoSurface *videoController READ videoController NOTIFY videoControllerChanged FINAL)
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
 
@@ -42,6 +44,7 @@ public:
     MainController *mainController() const { return m_mainController; }
     const PlaylistItemPtr &currentItem() const { return m_currentItem; }
     MediaPlayer *player() const { return m_player; }
+    VolumeControl *volume() const { return m_volume; }
     VideoSurface *videoController() const { return m_videoController; }
     QString currentName() const { return m_currentName; }
     bool isFavorite() const { return m_isFavorite; }
@@ -67,6 +70,7 @@ private:
     MainController *m_mainController;
     PlaylistItemPtr m_currentItem;
     MediaPlayer *m_player;
+    VolumeControl *m_volume; // the volume asked for and the mute button's memory
     QPointer<VideoSurface> m_videoController;
     QString m_currentName;
     bool m_isFavorite = false;

@@ -10,6 +10,7 @@ Row {
     property color color: Theme.dark ? "white" : Theme.text
     spacing: 6
     Text {
+        visible: text !== ""
         anchors.verticalCenter: parent.verticalCenter
         text: parent.glyph
         font.family: parent.fontFamily

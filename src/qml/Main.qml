@@ -20,8 +20,11 @@ ApplicationWindow {
     Material.primary: Theme.primary
     Material.accent: Theme.icon
     Material.background: Theme.pageBackground
+    // Labels as written: the style would upper-case button texts.
+    font.capitalization: Font.MixedCase
 
     property bool fullscreen: false
+    property bool maximizedBeforeFullscreen: false
 
     Loader {
         id: home
@@ -54,13 +57,15 @@ ApplicationWindow {
     function toggleFullscreen() { if (fullscreen) leaveFullscreen(); else enterFullscreen() }
     function enterFullscreen() {
         if (fullscreen) return
+        maximizedBeforeFullscreen = window.visibility === Window.Maximized
         fullscreen = true
         fullscreenPage.open()
         window.showFullScreen()
     }
     function leaveFullscreen() {
         if (!fullscreen) return
-        window.showNormal()
+        // Back to the state the window had: a maximised window stays maximised.
+        if (maximizedBeforeFullscreen) window.showMaximized(); else window.showNormal()
         fullscreenPage.close()
         fullscreen = false
     }

@@ -1,54 +1,53 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Telvanto
 
-// Shown while the first playlist loads; no controls, no input.
+// Shown while the first playlist loads; no controls, no input. The two
+// groups are spread with equal space around each: a quarter of the free
+// height above the first and below the second, half between them.
 Item {
+    id: splash
     objectName: "splash"
+    readonly property real free: Math.max(0, height - title.height - loading.height)
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-
-        Item { Layout.fillHeight: true }
-        Column {
-            Layout.alignment: Qt.AlignHCenter
-            Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "tv"
-                size: 100
-                color: Theme.icon
-            }
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Telvanto"
-                font.pointSize: 72
-                font.bold: true
-            }
+    Column {
+        id: title
+        objectName: "splashTitle"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: splash.free / 4
+        Icon {
+            objectName: "splashIcon"
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "tv"
+            size: 100
+            height: 100
+            color: Theme.icon
         }
-        Item { Layout.fillHeight: true }
-        Row {
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 10
-            Item {
-                width: 15
-                height: 20
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    running: true
-                }
-            }
-            Label {
-                objectName: "splashText"
-                text: "loading playlist..."
-                color: "#2196F3"
-                font.pointSize: 16
-                anchors.verticalCenter: parent.verticalCenter
-            }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Telvanto"
+            font.pixelSize: Theme.splashTitleSize
+            font.bold: true
         }
-        Item { Layout.fillHeight: true }
+    }
+    Row {
+        id: loading
+        objectName: "splashLoading"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: title.y + title.height + splash.free / 2
+        spacing: 10
+        Item {
+            width: 15
+            height: Theme.indicatorRadius * 2
+            anchors.verticalCenter: parent.verticalCenter
+            Spinner { objectName: "splashIndicator"; anchors.centerIn: parent }
+        }
+        Label {
+            objectName: "splashText"
+            text: "loading playlist..."
+            color: "#2196F3"
+            font.pixelSize: Theme.splashTextSize
+            anchors.verticalCenter: parent.verticalCenter
+        }
     }
 }

@@ -23,7 +23,24 @@ class Theme : public QObject
     Q_PROPERTY(QColor divider READ divider NOTIFY changed FINAL)
     Q_PROPERTY(QColor disabled READ disabled NOTIFY changed FINAL)
     Q_PROPERTY(QColor text READ text NOTIFY changed FINAL)
-    Q_PROPERTY(int largeBodyPointSize READ largeBodyPointSize CONSTANT FINAL)
+    // Text sizes in logical pixels (font.pixelSize). The program's sizes are
+    // points of a platform where a point is one logical pixel, and its
+    // layout (the 300-pixel sidebar, 56-pixel bars) is measured against them;
+    // font.pointSize would draw them a third larger on a 96-dpi screen.
+    Q_PROPERTY(int largeBodySize READ largeBodySize CONSTANT FINAL)
+    Q_PROPERTY(int hintSize READ hintSize CONSTANT FINAL)
+    Q_PROPERTY(int splashTitleSize READ splashTitleSize CONSTANT FINAL)
+    Q_PROPERTY(int splashTextSize READ splashTextSize CONSTANT FINAL)
+    Q_PROPERTY(int groupRowSize READ groupRowSize CONSTANT FINAL)
+    Q_PROPERTY(int channelNameSize READ channelNameSize CONSTANT FINAL)
+    Q_PROPERTY(int channelGroupSize READ channelGroupSize CONSTANT FINAL)
+    Q_PROPERTY(int aboutLineSize READ aboutLineSize CONSTANT FINAL)
+    Q_PROPERTY(int productLineSize READ productLineSize CONSTANT FINAL)
+    Q_PROPERTY(int dialogTitleSize READ dialogTitleSize CONSTANT FINAL)
+    Q_PROPERTY(int headlineSize READ headlineSize CONSTANT FINAL)
+    Q_PROPERTY(int noticeTextSize READ noticeTextSize CONSTANT FINAL)
+    // Activity indicators: a spinner of this radius.
+    Q_PROPERTY(int indicatorRadius READ indicatorRadius CONSTANT FINAL)
 public:
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit Theme(QObject *parent);
@@ -40,7 +57,19 @@ public:
     QColor divider() const { return m_dark ? QColor(0x3D3D3D) : QColor(0xDCDCDC); }
     QColor disabled() const { return m_dark ? QColor(Qt::white) : QColor(Qt::black); }
     QColor text() const { return m_dark ? QColor(Qt::white) : QColor(0x1D1D1D); }
-    int largeBodyPointSize() const { return 12; }
+    int largeBodySize() const { return 12; }
+    int hintSize() const { return 12; }          // the search box's hint and text
+    int splashTitleSize() const { return 72; }
+    int splashTextSize() const { return 16; }    // "loading playlist..."
+    int groupRowSize() const { return 16; }
+    int channelNameSize() const { return 14; }
+    int channelGroupSize() const { return 12; }
+    int aboutLineSize() const { return 14; }
+    int productLineSize() const { return 10; }   // the sidebar footer's two lines
+    int dialogTitleSize() const { return 22; }
+    int headlineSize() const { return 24; }      // placeholder, update notice, unavailable name
+    int noticeTextSize() const { return 16; }    // update notice text, "Channel is temporarily unavailable"
+    int indicatorRadius() const { return 10; }
 
     static bool systemPrefersDark();
     void refresh(); // reads the system's setting (or TELVANTO_THEME) again

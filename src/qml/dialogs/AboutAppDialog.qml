@@ -12,6 +12,11 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     padding: 20
     title: "Telvanto"
+    // The column takes all the height the dialog's content can have, its
+    // items at the top.
+    topMargin: 24
+    bottomMargin: 24
+    height: Overlay.overlay ? Overlay.overlay.height - topMargin - bottomMargin : implicitHeight
 
     background: Rectangle {
         color: Theme.dialogBackground
@@ -21,20 +26,23 @@ Dialog {
     header: Label {
         text: "Telvanto"
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 22
+        font.pixelSize: Theme.dialogTitleSize
         padding: 20
         bottomPadding: 0
     }
 
     contentItem: Flickable {
+        id: flick
         implicitWidth: Overlay.overlay ? Overlay.overlay.width / 3 : 400
         implicitHeight: column.implicitHeight
-        contentHeight: column.implicitHeight
+        contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         Column {
             id: column
+            objectName: "aboutColumn"
             width: parent.width
+            height: Math.max(implicitHeight, flick.height)
             spacing: 0
             Rectangle {
                 width: parent.width
@@ -52,12 +60,12 @@ Dialog {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Version: " + MainController.version
                         textFormat: Text.PlainText
-                        font.pointSize: 14
+                        font.pixelSize: Theme.aboutLineSize
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Developer: Kesmor"
-                        font.pointSize: 14
+                        font.pixelSize: Theme.aboutLineSize
                     }
                 }
             }
@@ -65,21 +73,23 @@ Dialog {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 8
-                Button {
+                RaisedButton {
                     objectName: "aboutWebsite"
                     text: "Website"
-                    icon.source: ""
-                    contentItem: IconLabel { glyph: "language"; label: "Website" }
+                    glyph: "language"
                     onClicked: MainController.showDevSite()
                 }
-                Button {
+                RaisedButton {
                     objectName: "aboutTelegram"
-                    contentItem: IconLabel { glyph: "\uf2c6"; fontFamily: "FontAwesome"; label: "Telegram" }
+                    text: "Telegram"
+                    glyph: "\uf2c6"
+                    glyphFamily: "FontAwesome"
                     onClicked: MainController.openTelegram()
                 }
-                Button {
+                RaisedButton {
                     objectName: "aboutEmail"
-                    contentItem: IconLabel { glyph: "email"; label: "Email" }
+                    text: "Email"
+                    glyph: "email"
                     onClicked: MainController.sendEmail()
                 }
             }
@@ -88,10 +98,9 @@ Dialog {
 
     footer: DialogButtonBox {
         background: null
-        Button {
+        RaisedButton {
             objectName: "aboutClose"
             text: "Close"
-            highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

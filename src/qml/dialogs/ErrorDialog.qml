@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Telvanto
 
@@ -24,7 +25,7 @@ Dialog {
         text: "Error"
         color: "red"
         font.bold: true
-        font.pixelSize: 22
+        font.pixelSize: Theme.dialogTitleSize
         padding: 20
         bottomPadding: 0
     }
@@ -46,6 +47,8 @@ Dialog {
             objectName: "errorClose"
             text: "Close"
             flat: true
+            // A text button: the theme's text colour in the dark theme, not the accent.
+            Material.foreground: Theme.dark ? "white" : undefined
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

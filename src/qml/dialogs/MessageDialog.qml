@@ -44,7 +44,7 @@ Dialog {
                 text: dialog.model.title || ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 22
+                font.pixelSize: Theme.dialogTitleSize
                 wrapMode: Text.Wrap
                 height: Math.max(implicitHeight, 28)
                 bottomPadding: 12
@@ -61,11 +61,9 @@ Dialog {
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                 }
-                BusyIndicator {
+                Spinner {
                     anchors.centerIn: parent
-                    width: 20; height: 20
                     visible: picture.status === Image.Loading
-                    running: visible
                 }
                 Icon {
                     anchors.centerIn: parent
@@ -91,23 +89,11 @@ Dialog {
         spacing: 15
         padding: 15
         background: null
-        Button {
+        RaisedButton {
             id: linkButton
             objectName: "messageLinkButton"
             visible: (dialog.model.btnText || "") !== ""
             text: dialog.model.btnText || ""
-            highlighted: true
-            // The style's own label would take markup in the backend's text as rich text.
-            contentItem: Label {
-                objectName: "messageLinkLabel"
-                text: linkButton.text
-                textFormat: Text.PlainText
-                font: linkButton.font
-                color: Material.primaryHighlightedTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-            }
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 const link = dialog.model.btnUrl || ""
@@ -115,10 +101,9 @@ Dialog {
                     MainController.openLink(link)
             }
         }
-        Button {
+        RaisedButton {
             objectName: "messageCancel"
             text: "Cancel"
-            highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

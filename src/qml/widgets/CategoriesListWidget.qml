@@ -16,7 +16,7 @@ Item {
     Component {
         id: spinner
         Item {
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: true }
+            Spinner { anchors.centerIn: parent }
         }
     }
 
@@ -31,6 +31,7 @@ Item {
             delegate: ItemDelegate {
                 required property string modelData
                 objectName: "categoryRow"
+                focusPolicy: Qt.NoFocus // the keys stay with the video
                 text: modelData
                 width: ListView.view.width
                 height: 40
@@ -40,7 +41,7 @@ Item {
                 contentItem: Label {
                     text: modelData
                     textFormat: Text.PlainText
-                    font.pointSize: 16
+                    font.pixelSize: Theme.groupRowSize
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     verticalAlignment: Text.AlignVCenter

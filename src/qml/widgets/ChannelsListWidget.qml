@@ -16,7 +16,7 @@ Item {
     Component {
         id: spinner
         Item {
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: true }
+            Spinner { anchors.centerIn: parent }
         }
     }
 
@@ -49,6 +49,7 @@ Item {
                 ListView.onReused: pooled = false
                 width: ListView.view.width
                 height: 58
+                focusPolicy: Qt.NoFocus // the keys stay with the video
                 padding: 0
                 leftPadding: 16
                 rightPadding: 4
@@ -74,7 +75,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.channelNameSize
                         }
                         Label {
                             width: parent.width
@@ -82,7 +83,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.channelGroupSize
                             opacity: 0.7
                         }
                     }

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import Telvanto
 
 // The last channels played, newest first; a click plays one again.
@@ -23,7 +25,9 @@ Item {
             width: 76
             height: tiles.height
             ItemDelegate {
+                id: tile
                 objectName: "historyTile"
+                focusPolicy: Qt.NoFocus // the keys stay with the video
                 x: 8
                 width: 60
                 height: parent.height
@@ -33,6 +37,17 @@ Item {
                     border.color: "grey"
                     border.width: 1
                     radius: 10
+                    // The style's press feedback over the transparent surface.
+                    Ripple {
+                        objectName: "historyRipple"
+                        anchors.fill: parent
+                        clip: true
+                        clipRadius: 10
+                        pressed: tile.pressed
+                        anchor: tile
+                        active: tile.down || tile.hovered
+                        color: tile.Material.rippleColor
+                    }
                 }
                 contentItem: LogoImage { address: modelData; iconSize: 30 }
                 onClicked: VideoPlayerController.selectHistoryAt(index)

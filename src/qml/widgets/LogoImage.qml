@@ -22,12 +22,9 @@ Item {
         cache: true
         smooth: true
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
-        width: 20
-        height: 20
         visible: image.status === Image.Loading
-        running: visible
     }
     Icon {
         objectName: "liveTvIcon"

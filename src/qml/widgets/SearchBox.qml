@@ -20,7 +20,7 @@ TextField {
     }
 
     placeholderText: Languages.tr("search_by")
-    font.pointSize: 12
+    font.pixelSize: Theme.hintSize
     leftPadding: 16 + 24
     rightPadding: 16 + 20
     topPadding: 8
@@ -32,7 +32,8 @@ TextField {
         radius: 30
         color: "transparent"
         border.width: 1
-        border.color: field.activeFocus ? "#2196F3" : (Theme.dark ? "#BDBDBD" : "black")
+        // The same in both themes: black, blue while the field has the focus.
+        border.color: field.activeFocus ? "#2196F3" : "black"
     }
 
     Icon {

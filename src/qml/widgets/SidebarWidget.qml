@@ -142,11 +142,11 @@ Item {
                     spacing: 0
                     Column {
                         Layout.fillWidth: true
-                        Label { text: "Telvanto"; font.pointSize: 10; elide: Text.ElideRight }
+                        Label { text: "Telvanto"; font.pixelSize: Theme.productLineSize; elide: Text.ElideRight }
                         Label {
                             objectName: "makerLine"
                             text: "© " + year + " Kesmor"
-                            font.pointSize: 10
+                            font.pixelSize: Theme.productLineSize
                             opacity: 0.8
                         }
                     }

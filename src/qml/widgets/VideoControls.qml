@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Telvanto
 
 // The bars over the picture: the favourite heart at the top right; play or
-// pause, volume and fullscreen at the bottom.
+// pause, volume and fullscreen at the bottom. No control here takes the
+// keyboard focus: after a click the keys still act on the video.
 Item {
     id: controls
     objectName: "videoControls"
@@ -35,6 +36,7 @@ Item {
         height: 56
         ToolButton {
             objectName: "favoriteButton"
+            focusPolicy: Qt.NoFocus
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -59,6 +61,7 @@ Item {
             spacing: 4
             ToolButton {
                 objectName: "playPauseButton"
+                focusPolicy: Qt.NoFocus
                 contentItem: Item {
                     implicitWidth: 28; implicitHeight: 28
                     Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: "white"
@@ -74,6 +77,7 @@ Item {
         }
         ToolButton {
             objectName: "fullscreenButton"
+            focusPolicy: Qt.NoFocus
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

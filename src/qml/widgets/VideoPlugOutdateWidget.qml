@@ -19,7 +19,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Update Required"
             color: "#FFC107"
-            font.pixelSize: 24
+            font.pixelSize: Theme.headlineSize
             font.weight: 700
         }
         Item { width: 1; height: 16 }
@@ -27,11 +27,12 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: "This version is no longer supported.\nPlease update to the latest version."
-            font.pixelSize: 16
+            font.pixelSize: Theme.noticeTextSize
         }
         Item { width: 1; height: 30 }
         Button {
             objectName: "downloadUpdate"
+            focusPolicy: Qt.NoFocus
             anchors.horizontalCenter: parent.horizontalCenter
             leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
             background: Rectangle { color: "#FFC107"; radius: 4 }

@@ -17,7 +17,7 @@ Item {
         Item { width: 1; height: 30 }
         Label {
             text: "Select a channel to start watching"
-            font.pixelSize: 24
+            font.pixelSize: Theme.headlineSize
         }
     }
 }

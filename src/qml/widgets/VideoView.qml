@@ -17,34 +17,22 @@ FocusScope {
 
     property bool controlsShown: false
     property bool controlsBuilt: false
-    property double lastClick: Date.now()
-    property real lastDragY: -1
 
     focus: true
     Component.onCompleted: forceActiveFocus()
 
-    // --- wake lock and life cycle ---
-    property bool lockHeld: false
-    function syncWakeLock() {
-        const want = holdsWakeLock && player.playing
-        if (want && !lockHeld) { WakeLock.acquire(); lockHeld = true }
-        else if (!want && lockHeld) { WakeLock.release(); lockHeld = false }
+    // Keys, wheel, drag, double click, wake lock and the pause when hidden
+    // are the rules of VideoInput; this view forwards its events there.
+    VideoInput {
+        id: input
+        holdsWakeLock: view.holdsWakeLock
+        onFullscreenToggleRequested: view.appWindow.toggleFullscreen()
+        onFullscreenLeaveRequested: view.appWindow.leaveFullscreen()
     }
-    Connections { target: view.player; function onPlayingChanged() { view.syncWakeLock() } }
-    Component.onDestruction: if (lockHeld) WakeLock.release()
+    // Back from fullscreen, the keys act on the window's picture at once.
     Connections {
-        target: Qt.application
-        enabled: view.holdsWakeLock
-        function onStateChanged() {
-            if ((Qt.application.state === Qt.ApplicationHidden || Qt.application.state === Qt.ApplicationSuspended)
-                    && view.player.playing)
-                view.player.requestPause()
-        }
-    }
-
-    // --- volume helpers ---
-    function changeVolume(delta) {
-        view.player.requestVolume(Math.max(0, Math.min(100, view.player.volume + delta)))
+        target: view.fullscreenCopy ? null : view.appWindow
+        function onFullscreenChanged() { if (!view.appWindow.fullscreen) Qt.callLater(view.forceActiveFocus) }
     }
 
     function showControls() {
@@ -78,24 +66,11 @@ FocusScope {
         onExited: view.hideControls()
         onPositionChanged: m => {
             view.showControls()
-            if (pressed) {
-                const dy = m.y - view.lastDragY
-                if (dy > 0) view.changeVolume(-5)
-                else if (dy < 0) view.changeVolume(5)
-                view.lastDragY = m.y
-            }
+            input.moved(m.y, m.buttons)
         }
-        onPressed: m => { view.lastDragY = m.y; view.forceActiveFocus() }
-        onClicked: {
-            const now = Date.now()
-            if (now - view.lastClick < 400)
-                view.appWindow.toggleFullscreen()
-            view.lastClick = now
-        }
-        onWheel: w => {
-            if (w.angleDelta.y < 0) view.changeVolume(-5)
-            else if (w.angleDelta.y > 0) view.changeVolume(5)
-        }
+        onPressed: m => { input.pressed(m.y); view.forceActiveFocus() }
+        onClicked: input.clicked()
+        onWheel: w => input.wheel(w.angleDelta.y)
     }
 
     // --- subtitles ---
@@ -172,35 +147,17 @@ FocusScope {
                 objectName: "unavailableName"
                 text: view.controller.currentName
                 textFormat: Text.PlainText
-                color: "white"; font.pixelSize: 24; font.bold: true
+                color: "white"; font.pixelSize: Theme.headlineSize; font.bold: true
             }
             Item { width: 1; height: 8 }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Channel is temporarily unavailable"
-                color: "red"; font.pixelSize: 16
+                color: "red"; font.pixelSize: Theme.noticeTextSize
             }
         }
     }
 
     // --- keys ---
-    Keys.onPressed: e => {
-        const p = view.player
-        switch (e.key) {
-        case Qt.Key_MediaPlay: p.requestPlay(); break
-        case Qt.Key_MediaPause: p.requestPause(); break
-        case Qt.Key_MediaTogglePlayPause:
-        case Qt.Key_Space: p.requestPlayOrPause(); break
-        case Qt.Key_J: p.requestSeek(p.position - 10); break
-        case Qt.Key_I: p.requestSeek(p.position + 10); break
-        case Qt.Key_Left: p.requestSeek(p.position - 2); break
-        case Qt.Key_Right: p.requestSeek(p.position + 2); break
-        case Qt.Key_Up: view.changeVolume(5); break
-        case Qt.Key_Down: view.changeVolume(-5); break
-        case Qt.Key_F: view.appWindow.toggleFullscreen(); break
-        case Qt.Key_Escape: view.appWindow.leaveFullscreen(); break
-        default: return
-        }
-        e.accepted = true
-    }
+    Keys.onPressed: e => { e.accepted = input.keyPressed(e.key) }
 }

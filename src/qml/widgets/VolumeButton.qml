@@ -3,34 +3,27 @@ import QtQuick.Controls
 import Telvanto
 
 // The volume button: mute, restore or full volume on press; a slider slides
-// out while the pointer is over it.
-Row {
+// out while the pointer is over it. Its memory (muted by the button, the
+// volume to restore) is the controller's, so it outlives these bars.
+// Neither part takes the keyboard focus: the keys stay with the video.
+Item {
     id: volume
     objectName: "volumeButton"
     property var player
-    property real shownVolume: player ? player.volume : 100
-    property bool mutedByButton: false
-    property real remembered: 0
+    readonly property var control: VideoPlayerController.volume
+    readonly property real shownVolume: player ? player.volume : 100
     readonly property bool pointerOver: hover.hovered
+
+    implicitWidth: icon.width + sliderBox.width
+    implicitHeight: icon.implicitHeight
 
     HoverHandler { id: hover }
 
-    function press() {
-        if (mutedByButton) {
-            player.requestVolume(remembered)
-            mutedByButton = false
-        } else if (shownVolume !== 0) {
-            remembered = shownVolume
-            player.requestVolume(0)
-            mutedByButton = true
-        } else {
-            remembered = 100
-            player.requestVolume(100)
-        }
-    }
-
     ToolButton {
+        id: icon
         objectName: "volumeIcon"
+        focusPolicy: Qt.NoFocus
+        anchors.verticalCenter: parent.verticalCenter
         contentItem: Item {
             implicitWidth: 28; implicitHeight: 28
             Repeater {
@@ -48,25 +41,28 @@ Row {
                 }
             }
         }
-        onClicked: volume.press()
+        onClicked: volume.control.pressButton()
     }
+    // Anchored beside the icon rather than placed by a Row: a Row places its
+    // children only before the next frame, and until then the slider would
+    // lie over the icon and take its clicks.
     Item {
+        id: sliderBox
+        anchors.left: icon.right
+        anchors.verticalCenter: parent.verticalCenter
         clip: true
         height: 40
-        anchors.verticalCenter: parent.verticalCenter
         width: volume.pointerOver ? 52 : 0
         Behavior on width { NumberAnimation { duration: 150 } }
         Slider {
             objectName: "volumeSlider"
+            focusPolicy: Qt.NoFocus
             width: 52
             anchors.verticalCenter: parent.verticalCenter
             from: 0; to: 100
             value: volume.shownVolume
             padding: 0
-            onMoved: {
-                volume.player.requestVolume(value)
-                volume.mutedByButton = false
-            }
+            onMoved: volume.control.slide(value)
         }
     }
 }

@@ -1,0 +1,223 @@
+#include "video_input.h"
+
+#include "app/controller_registry.h"
+#include "controllers/video_player_controller.h"
+#include "platform/wake_lock.h"
+#include "player/media_player.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <algorithm>
+
+// --- volume ---
+
+VolumeControl::VolumeControl(MediaPlayer *player, QObject *parent) : QObject(parent), m_player(player) {}
+
+QCoro::Task<> VolumeControl::set(double volume)
+{
+    const double v = std::clamp(volume, 0.0, 100.0);
+    if (m_asked != v) {
+        m_asked = v;
+        emit askedChanged();
+    }
+    if (m_player)
+        co_await m_player->setVolume(v);
+}
+
+void VolumeControl::step(int direction)
+{
+    if (direction != 0)
+        set(m_asked + (direction > 0 ? kStep : -kStep));
+}
+
+void VolumeControl::slide(double volume)
+{
+    setMutedByButton(false);
+    set(volume);
+}
+
+void VolumeControl::pressButton()
+{
+    if (m_mutedByButton) {
+        setMutedByButton(false);
+        set(m_remembered);
+    } else if (m_asked != 0) {
+        m_remembered = m_asked;
+        setMutedByButton(true);
+        set(0);
+    } else {
+        m_remembered = 100;
+        set(100);
+    }
+}
+
+void VolumeControl::setMutedByButton(bool muted)
+{
+    if (m_mutedByButton == muted)
+        return;
+    m_mutedByButton = muted;
+    emit mutedByButtonChanged();
+}
+
+// --- keys, pointer, wake lock ---
+
+namespace {
+using A = VideoInput::Action;
+// To add a key: a row here, and for a new action a case in perform().
+constexpr VideoInput::KeyBinding kKeys[] = {
+    {Qt::Key_MediaPlay, A::Play},
+    {Qt::Key_MediaPause, A::Pause},
+    {Qt::Key_MediaTogglePlayPause, A::PlayOrPause},
+    {Qt::Key_Space, A::PlayOrPause},
+    {Qt::Key_J, A::SeekBy, -10},
+    {Qt::Key_I, A::SeekBy, +10},
+    {Qt::Key_Left, A::SeekBy, -2},
+    {Qt::Key_Right, A::SeekBy, +2},
+    {Qt::Key_Up, A::StepVolume, +1},
+    {Qt::Key_Down, A::StepVolume, -1},
+    {Qt::Key_F, A::ToggleFullscreen},
+    {Qt::Key_Escape, A::LeaveFullscreen},
+};
+} // namespace
+
+std::span<const VideoInput::KeyBinding> VideoInput::keyTable() { return kKeys; }
+
+const VideoInput::KeyBinding *VideoInput::bindingFor(int key)
+{
+    for (const KeyBinding &b : kKeys)
+        if (b.key == key)
+            return &b;
+    return nullptr;
+}
+
+VideoInput::VideoInput(QObject *parent)
+    : QObject(parent),
+      // Views exist only once the controller does; a lookup creates nothing else.
+      m_controller(ControllerRegistry::instance().find<VideoPlayerController>()),
+      m_lastClickMs(QDateTime::currentMSecsSinceEpoch())
+{
+    if (m_controller)
+        connect(m_controller->player(), &MediaPlayer::playingChanged, this, &VideoInput::syncWakeLock);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoInput::applicationStateChanged);
+}
+
+VideoInput::~VideoInput()
+{
+    if (m_lockHeld)
+        WakeLock::create(nullptr, nullptr)->release();
+}
+
+void VideoInput::setHoldsWakeLock(bool holds)
+{
+    if (m_holdsWakeLock == holds)
+        return;
+    m_holdsWakeLock = holds;
+    syncWakeLock();
+    emit holdsWakeLockChanged();
+}
+
+void VideoInput::syncWakeLock()
+{
+    const bool want = m_holdsWakeLock && m_controller && m_controller->player()->playing();
+    if (want == m_lockHeld)
+        return;
+    m_lockHeld = want;
+    WakeLock *lock = WakeLock::create(nullptr, nullptr);
+    want ? lock->acquire() : lock->release();
+}
+
+void VideoInput::applicationStateChanged()
+{
+    // A playing channel pauses when the application is hidden; it is not
+    // resumed on return. The window's view alone applies it, once.
+    const Qt::ApplicationState state = qApp->applicationState();
+    if (m_holdsWakeLock && m_controller && m_controller->player()->playing() &&
+        (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
+        m_controller->player()->pause();
+}
+
+bool VideoInput::keyPressed(int key)
+{
+    const KeyBinding *binding = bindingFor(key);
+    if (!binding)
+        return false;
+    perform(*binding);
+    return true;
+}
+
+void VideoInput::perform(const KeyBinding &binding)
+{
+    switch (binding.action) {
+    case Action::ToggleFullscreen:
+        emit fullscreenToggleRequested();
+        return;
+    case Action::LeaveFullscreen:
+        emit fullscreenLeaveRequested();
+        return;
+    default:
+        break;
+    }
+    if (!m_controller)
+        return;
+    MediaPlayer *p = m_controller->player();
+    switch (binding.action) {
+    case Action::Play: p->play(); break;
+    case Action::Pause: p->pause(); break;
+    case Action::PlayOrPause: p->playOrPause(); break;
+    case Action::SeekBy: p->seek(p->position() + binding.amount); break;
+    case Action::StepVolume: m_controller->volume()->step(int(binding.amount)); break;
+    case Action::ToggleFullscreen:
+    case Action::LeaveFullscreen: break;
+    }
+}
+
+void VideoInput::wheel(int angleDeltaY)
+{
+    if (angleDeltaY != 0 && m_controller)
+        m_controller->volume()->step(angleDeltaY > 0 ? 1 : -1);
+}
+
+void VideoInput::pressed(double y)
+{
+    m_lastDragY = y;
+    m_dragging = true;
+}
+
+int VideoInput::dragDirection(double y, int buttons)
+{
+    // Only movements with the button held count: the pointer's hover moves
+    // (Qt Quick also sends them at a resting pointer when items change under
+    // it) report no buttons and an older position.
+    if (!(buttons & Qt::LeftButton)) {
+        m_dragging = false;
+        return 0;
+    }
+    if (!m_dragging) { // a press this view did not see
+        m_dragging = true;
+        m_lastDragY = y;
+        return 0;
+    }
+    const double dy = y - m_lastDragY;
+    m_lastDragY = y;
+    return dy > 0 ? -1 : (dy < 0 ? 1 : 0); // down is quieter
+}
+
+void VideoInput::moved(double y, int buttons)
+{
+    const int direction = dragDirection(y, buttons);
+    if (direction != 0 && m_controller)
+        m_controller->volume()->step(direction);
+}
+
+bool VideoInput::isDoubleClick(qint64 nowMs)
+{
+    const bool dbl = nowMs - m_lastClickMs < kDoubleClickMs;
+    m_lastClickMs = nowMs;
+    return dbl;
+}
+
+void VideoInput::clicked()
+{
+    if (isDoubleClick(QDateTime::currentMSecsSinceEpoch()))
+        emit fullscreenToggleRequested();
+}
