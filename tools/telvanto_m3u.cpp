@@ -4,6 +4,7 @@
 // Prints each record's stored JSON text, one per line, in playlist order.
 #include "catalogue/api_provider.h"
 #include "catalogue/m3u_parser.h"
+#include "platform/memory_release.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 static int report(const std::optional<PlaylistItems> &items, const QString &error, bool countOnly)
 {
@@ -57,9 +59,21 @@ int main(int argc, char *argv[])
         return 1;
     }
     QString error;
-    const auto text = decodePlaylistBody(file.readAll(), QByteArray(), &error);
+    // One large input, then the process ends: the heap is prepared once for
+    // the text and the records (together about five times the file), and a
+    // regular file is mapped rather than copied.
+    prepareHeapForOneShot(std::size_t(file.size()) * 6);
+    const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
+                                    : file.readAll();
+    const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
     if (!text)
         return report(std::nullopt, error, countOnly);
     StringPool pool;
-    return report(parseM3u(*text, &pool, &error), error, countOnly);
+    const int code = report(parseM3u(*text, &pool, &error), error, countOnly);
+    // Nothing is left to do: the records, their texts and the playlist's
+    // text go with the process instead of being freed one by one, which
+    // took a tenth of the run.
+    std::fflush(stdout);
+    std::_Exit(code);
 }

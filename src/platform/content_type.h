@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "platform/memory_release.h"
+
 #include <optional>
 
 // The charset parameter of a content-type header ("text/plain; charset=x"),
@@ -51,7 +53,12 @@ inline std::optional<QString> decodeBody(const QByteArray &body, const QByteArra
         if (named.isValid())
             decoder = std::move(named);
     }
-    QString text = decoder.decode(body);
+    // As QStringDecoder::decode does, into a buffer whose pages a large body
+    // gets present in one call rather than a fault each (memory_release.h).
+    QString text(decoder.requiredSpace(body.size()), Qt::Uninitialized);
+    if (body.size() >= 256 * 1024)
+        preparePages(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    text.truncate(decoder.appendToBuffer(text.data(), body) - text.constData());
     if (decoder.hasError())
         return std::nullopt;
     // UTF-8 and Latin-1 cannot produce a lone surrogate; skip the scan there.
