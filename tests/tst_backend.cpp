@@ -107,7 +107,7 @@ private slots:
             standIn->setCookies.clear();
             QCoro::waitFor(db.getDocument());
             const QByteArray sent = server.requests().last().header("cookie");
-            QVERIFY2(sent.contains("a_session=abc") && sent.contains("pref=dark") && sent.contains("other=1"), sent);
+            QVERIFY2(sent.contains("a_session=abc") && sent.contains("pref=dark") && sent.contains("other=1"), sent.constData());
             QTest::qWait(50); // the jar stores on a later turn of the loop
         }
         const QString file = env.path() + "/data/cookies/cookies.txt";
