@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-declarative-dev
   qt6-declarative-dev-tools qt6-svg-dev libmpv-dev qcoro-qt6-dev nlohmann-json3-dev
   # run
-  qt6-qpa-plugins qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qt6-qpa-plugins libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core

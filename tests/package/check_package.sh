@@ -65,7 +65,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 for p in libc6 libstdc++6 libmpv2 libqt6core6 libqt6network6 libqt6quick6 libqt6dbus6 \
-         qt6-qpa-plugins qml6-module-qtquick-controls qml6-module-qtquick-layouts \
+         qt6-qpa-plugins libqt6svg6 qml6-module-qtquick-controls qml6-module-qtquick-layouts \
          qml6-module-qtqml-workerscript libgl1-mesa-dri fonts-material-design-icons-iconfont \
          fonts-font-awesome; do
   grep -qx "$p" <<<"$names" || fail "Depends lacks $p"
