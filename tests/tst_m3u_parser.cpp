@@ -117,6 +117,82 @@ private slots:
         QCOMPARE(b2.link().constData(), b1.link().constData());
     }
 
+    // Headers an entry asks for, beside the records: by attribute on the
+    // entry line or by option line before (or after) its address.
+    void streamHeaders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<StreamHeadersList>("expected");
+        const QString ua = "Mozilla/5.0 (X11; Linux, \"quoted\" x=1) Gecko";
+        QTest::newRow("option lines")
+            << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=" + ua + "\n#EXTVLCOPT:http-referrer=http://r/\nhttp://a\n"
+            << StreamHeadersList{{"http://a", {ua, "http://r/"}}};
+        QTest::newRow("attributes")
+            << "#EXTINF:-1 tvg-id=\"x\" http-referrer=\"http://r/\" http-user-agent=\"UA 1\" group-title=\"G\",A\nhttp://a"
+            << StreamHeadersList{{"http://a", {"UA 1", "http://r/"}}};
+        QTest::newRow("option line over attribute")
+            << "#EXTINF:-1 http-user-agent=\"old\",A\n#EXTVLCOPT:http-user-agent=new\nhttp://a"
+            << StreamHeadersList{{"http://a", {"new", ""}}};
+        QTest::newRow("quoted option value, header spelling of referrer")
+            << "#EXTINF:0,A\n#EXTGRP:News\n#EXTVLCOPT:http-user-agent=\"Dalvik/2.1.0 (Linux;)\"\n"
+               "#EXTVLCOPT:http-referer= http://r/ \nhttp://a"
+            << StreamHeadersList{{"http://a", {"Dalvik/2.1.0 (Linux;)", "http://r/"}}};
+        QTest::newRow("option line after the address")
+            << "#EXTINF:-1,A\nhttp://a\n#EXTVLCOPT:http-user-agent=U\n#EXTINF:-1,B\nhttp://b"
+            << StreamHeadersList{{"http://a", {"U", ""}}};
+        QTest::newRow("only the entry that names them")
+            << "#EXTINF:-1,A\nhttp://a\n#EXTINF:-1 http-user-agent=\"U\",B\nhttp://b\n#EXTINF:-1,C\nhttp://c"
+            << StreamHeadersList{{"http://b", {"U", ""}}};
+        QTest::newRow("other options, longer names, empty values")
+            << "#EXTINF:-1 x-http-user-agent=\"no\" http-referrer=\"\",A\n#EXTVLCOPT:network-caching=1000\n"
+               "#EXTVLCOPT:http-user-agent=\n#EXTVLCOPT:http-user-agent-x=no\nhttp://a"
+            << StreamHeadersList{};
+        QTest::newRow("no address, or before any entry")
+            << "#EXTVLCOPT:http-user-agent=U\n#EXTINF:-1 http-user-agent=\"U\",A\n#EXTINF:-1,B\nhttp://b"
+            << StreamHeadersList{};
+        QTest::newRow("name with a comma after the attributes")
+            << "#EXTINF:-1 http-user-agent=\"U, V\",News, Weather\nhttp://a"
+            << StreamHeadersList{{"http://a", {"U, V", ""}}};
+    }
+    void streamHeaders()
+    {
+        QFETCH(QString, text);
+        QFETCH(StreamHeadersList, expected);
+        StreamHeadersList headers;
+        const auto withHeaders = parseM3u(text, nullptr, nullptr, &headers);
+        const auto without = parseM3u(text);
+        QVERIFY(withHeaders && without);
+        QCOMPARE(headers, expected);
+        QCOMPARE(fieldsOf(*withHeaders), fieldsOf(*without)); // the records are the same either way
+    }
+
+    // The collection's entries that ask for headers: every one is found, and
+    // the records read are those read without looking for them.
+    void streamHeadersOfTheCollection()
+    {
+        QFile f(TestEnvironment::corpus("index.m3u"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        StreamHeadersList headers;
+        const auto items = parseM3u(text, nullptr, nullptr, &headers);
+        QVERIFY(items);
+        QCOMPARE(fieldsOf(*items), fieldsOf(*parseM3u(text)));
+        qsizetype agents = 0, referrers = 0;
+        for (const StreamHeadersEntry &e : headers) {
+            agents += !e.headers.userAgent.isEmpty();
+            referrers += !e.headers.referrer.isEmpty();
+            QVERIFY(!e.headers.userAgent.startsWith('"') && !e.headers.userAgent.endsWith(' '));
+        }
+        // Entries, not lines: a few entries repeat their option line.
+        QCOMPARE(agents, 641);
+        QCOMPARE(referrers, 198);
+        StreamHeadersRegistry registry;
+        registry.merge(headers);
+        const StreamHeadersEntry &first = headers.first();
+        QCOMPARE(registry.headersFor(first.link), first.headers);
+        QVERIFY(registry.headersFor("http://not-listed/").isEmpty());
+    }
+
     void corpusFiles_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,7 +1,9 @@
 // telvanto-m3u: shows what the program reads from a playlist.
-//   telvanto-m3u [--count] URL    downloads it with the program's loader
-//   telvanto-m3u [--count] FILE   reads a file as an answer naming no charset
+//   telvanto-m3u [--count|--options] URL    downloads it with the program's loader
+//   telvanto-m3u [--count|--options] FILE   reads a file as an answer naming no charset
 // Prints each record's stored JSON text, one per line, in playlist order.
+// --options prints instead, for each address whose entry asks for HTTP
+// headers, one JSON object: {"link":...,"user-agent":...,"referrer":...}.
 #include "catalogue/api_provider.h"
 #include "catalogue/m3u_parser.h"
 #include "platform/memory_release.h"
@@ -13,16 +15,29 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
-static int report(const std::optional<PlaylistItems> &items, const QString &error, bool countOnly)
+enum class Output { Records, Count, Options };
+
+static int report(const std::optional<PlaylistItems> &items, const QString &error, Output output,
+                  const StreamHeadersList &headers)
 {
     if (!items) {
         std::fprintf(stderr, "An error occurred while loading the playlist.\n%s\n", qPrintable(error));
         return 1;
     }
     QTextStream out(stdout);
-    if (countOnly) {
+    if (output == Output::Count) {
         out << items->size() << '\n';
+    } else if (output == Output::Options) {
+        for (const StreamHeadersEntry &e : headers) {
+            nlohmann::ordered_json o{{"link", e.link.toStdString()}};
+            if (!e.headers.userAgent.isEmpty())
+                o["user-agent"] = e.headers.userAgent.toStdString();
+            if (!e.headers.referrer.isEmpty())
+                o["referrer"] = e.headers.referrer.toStdString();
+            out << QString::fromStdString(o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << '\n';
+        }
     } else {
         for (const PlaylistItemPtr &item : *items)
             out << item->toJsonText() << '\n';
@@ -30,10 +45,10 @@ static int report(const std::optional<PlaylistItems> &items, const QString &erro
     return 0;
 }
 
-static QCoro::Task<> download(ApiProvider *api, QString url, bool countOnly)
+static QCoro::Task<> download(ApiProvider *api, QString url, Output output)
 {
     const PlaylistResult result = co_await api->fetchPlaylist(url);
-    QCoreApplication::exit(report(result.items, result.error, countOnly));
+    QCoreApplication::exit(report(result.items, result.error, output, result.headers));
 }
 
 int main(int argc, char *argv[])
@@ -41,15 +56,17 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool countOnly = args.removeAll(QStringLiteral("--count")) > 0;
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: telvanto-m3u [--count] URL|FILE\n");
+    const bool options = args.removeAll(QStringLiteral("--options")) > 0;
+    if (args.size() != 1 || (countOnly && options)) {
+        std::fprintf(stderr, "usage: telvanto-m3u [--count|--options] URL|FILE\n");
         return 2;
     }
+    const Output output = countOnly ? Output::Count : options ? Output::Options : Output::Records;
     const QString source = args.first();
     const QUrl url(source);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
         ApiProvider api;
-        QTimer::singleShot(0, [&] { download(&api, source, countOnly); });
+        QTimer::singleShot(0, [&] { download(&api, source, output); });
         return app.exec();
     }
     QFile file(source);
@@ -68,9 +85,11 @@ int main(int argc, char *argv[])
                                     : file.readAll();
     const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
     if (!text)
-        return report(std::nullopt, error, countOnly);
+        return report(std::nullopt, error, output, {});
     StringPool pool;
-    const int code = report(parseM3u(*text, &pool, &error), error, countOnly);
+    StreamHeadersList headers;
+    const auto items = parseM3u(*text, &pool, &error, output == Output::Options ? &headers : nullptr);
+    const int code = report(items, error, output, headers);
     // Nothing is left to do: the records, their texts and the playlist's
     // text go with the process instead of being freed one by one, which
     // took a tenth of the run.

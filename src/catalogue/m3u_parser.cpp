@@ -52,6 +52,7 @@ void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
 struct PendingEntry
 {
     QStringView duration, name, logo, groupTitle, link;
+    PendingHeaders headers; // read only when the caller asks for them
 };
 
 PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
@@ -62,9 +63,18 @@ PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
     return PlaylistItemPtr(new PlaylistItem(pool->entry(e.duration, e.groupTitle),
                                             pool->channel(e.name, e.logo, e.link)));
 }
+
+void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers)
+{
+    result.append(makeRecord(e, pool));
+    if (headers && !e.headers.isEmpty() && !e.link.isEmpty())
+        headers->append({result.last()->link(),
+                         StreamHeaders{e.headers.userAgent.toString(), e.headers.referrer.toString()}});
+}
 } // namespace
 
-std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error)
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error,
+                                      StreamHeadersList *headers)
 {
     static constexpr QStringView kExtinf = u"#EXTINF";
 
@@ -93,7 +103,7 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
                 return std::nullopt;
             }
             if (pending)
-                result.append(makeRecord(*pending, pool));
+                appendRecord(result, *pending, pool, headers);
             const QStringView entry = line.sliced(8);
             // The duration runs to the first space, the name from the last comma.
             const qsizetype space = TextScan::find(entry, u' ');
@@ -101,11 +111,15 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
             pending = PendingEntry{space < 0 ? entry : entry.first(space),
                                    (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(), {}, {}, {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
+            if (headers)
+                StreamOptionsParse::readAttributes(line, &pending->headers);
         } else if (pending && !line.isEmpty() && line.front() != u'#') {
             pending->link = line;
+        } else if (headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
+            StreamOptionsParse::readVlcOption(line, &pending->headers);
         }
     }
     if (pending)
-        result.append(makeRecord(*pending, pool));
+        appendRecord(result, *pending, pool, headers);
     return result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogue/stream_options.h"
 #include "models/playlist_item.h"
 
 #include <QList>
@@ -10,6 +11,8 @@ using PlaylistItems = QList<PlaylistItemPtr>;
 
 // Turns the text of an M3U playlist into channel records, in the order of
 // their entry lines. Fails (nullopt) on an entry line shorter than eight
-// characters; nothing parsed before the fault is returned.
+// characters; nothing parsed before the fault is returned. With `headers`,
+// also collects the HTTP headers entries ask for (stream_options.h), in
+// playlist order, one per address that names any.
 std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr,
-                                      QString *error = nullptr);
+                                      QString *error = nullptr, StreamHeadersList *headers = nullptr);

@@ -127,3 +127,5 @@ void MainController::setSelectedMode(const QString &mode)
     m_selectedMode = mode;
     emit selectedModeChanged();
 }
+    else
+        m_streamHeaders.merge(result.headers);

@@ -2,6 +2,7 @@
 #include "app/controller.h"
 #include "app/text_field_controller.h"
 #include "catalogue/channel_list_model.h"
+#include "catalogue/stream_options.h"
 #include "models/message_model.h"
 #include "models/remote_model.h"
 #include "platform/package_info.h"
@@ -97,6 +98,8 @@ public:
     void getCategories();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
     Q_INVOKABLE void search(const QString &query);
+    // The HTTP headers the loaded playlists ask for, by stream address.
+    const StreamHeadersRegistry &streamHeaders() const { return m_streamHeaders; }
     Q_INVOKABLE void toggleSearchMode(bool browse);
     Q_INVOKABLE void onChannelTapAt(int row);
     void onChannelTap(const PlaylistItemPtr &item);
@@ -198,3 +201,4 @@ private:
 
     UrlOpener m_urlOpener;
 };
+    StreamHeadersRegistry m_streamHeaders;

@@ -2,6 +2,7 @@
 
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
+#include "controllers/channel_memory.h"
 #include "controllers/main_controller.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
@@ -37,6 +38,7 @@ VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 
 QCoro::Task<> VideoPlayerController::onInit()
 {
+    ChannelMemory::instance()->attach(this); // failure marks, headers and track choices
     QPointer<VideoPlayerController> self(this);
     co_await m_volume->set(50);
     if (!self)
@@ -93,7 +95,7 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     setIsFavorite(std::any_of(favorites.begin(), favorites.end(),
                               [&](const PlaylistItemPtr &f) { return f->link() == item->link(); }));
     m_openedZap = zap;
-    m_player->open(item->link());
+    m_player->open(item->link(), ChannelMemory::instance()->fileOptionsFor(item->link()));
 }
 
 void VideoPlayerController::selectHistoryAt(int index)

@@ -277,6 +277,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     if (event.error < 0) {
         emit error(QString::fromUtf8(mpv_error_string(event.error)));
         return;
+            } else if (prop->format == MPV_FORMAT_NONE) {
+                // No subtitle track any more (turned off from the track menu):
+                // its last line must not stay on screen.
+                setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
     }
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
@@ -401,13 +405,15 @@ void MediaPlayer::playOrPauseSteps(std::optional<bool> pause)
         command("cycle pause");
 }
 
-QCoro::Task<> MediaPlayer::open(QString link)
+QCoro::Task<> MediaPlayer::open(QString link, FileOptions options)
 {
-    return inTurn([this, link] {
+    return inTurn([this, link, options] {
         stopSteps();
         setFlag(MpvProperty::Pause, true);
         const QByteArray url = link.toUtf8();
-        const char *args[] = {"loadfile", url.constData(), "append", nullptr};
+        const QByteArray perFile = loadfileOptionsArgument(options);
+        const char *args[] = {"loadfile", url.constData(), "append", perFile.isEmpty() ? nullptr : perFile.constData(),
+                              nullptr};
         mpv_command(m_mpv, args);
         m_requestedEntry = -1;
         mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include "app/notifier.h"
+#include "player/file_options.h"
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
@@ -39,7 +40,8 @@ public:
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
 
-    QCoro::Task<> open(QString link);
+    // options: libmpv options for this file only (headers, kept track choices).
+    QCoro::Task<> open(QString link, FileOptions options = {});
     QCoro::Task<> stop();
     QCoro::Task<> setVolume(double volume);
     QCoro::Task<> play();

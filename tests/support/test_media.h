@@ -53,4 +53,31 @@ inline bool makeSizeChangingHls(const QString &dir, int seconds)
     return f.open(QIODevice::WriteOnly) && f.write(list) == list.size();
 }
 
+// A Matroska file of `seconds` (up to an hour) with two audio tracks (eng
+// "Main" at 440 Hz, fra "Commentary" at 880 Hz) and one English subtitle
+// track, "Hello viewers", over all of it: a stream with tracks to choose from.
+inline bool makeTrackChoiceMkv(const QString &path, int seconds)
+{
+    const QString srt = path + QStringLiteral(".srt");
+    QFile subtitles(srt);
+    if (!subtitles.open(QIODevice::WriteOnly))
+        return false;
+    subtitles.write(QStringLiteral("1\n00:00:00,000 --> 00:%1:%2,000\nHello viewers\n\n")
+                        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                        .toUtf8());
+    subtitles.close();
+    const QString length = QString::number(seconds);
+    const bool ok = ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                            "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-i", srt, "-t", length,
+                            "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-c:s", "srt",
+                            "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Main", "-metadata:s:a:1",
+                            "language=fra", "-metadata:s:a:1", "title=Commentary", "-metadata:s:s:0", "language=eng",
+                            "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "default",
+                            path});
+    QFile::remove(srt);
+    return ok;
+}
+
 } // namespace TestMedia

@@ -41,7 +41,11 @@ Item {
                 required property string name
                 required property string logo
                 required property string groupTitle
+                required property string link
                 readonly property bool favouritesList: !MainController.isBrowseMode
+                // "" unless the channel ended unavailable during this run;
+                // while no channel has, no row looks it up.
+                readonly property string failedNote: ChannelMemory.failedCount > 0 ? ChannelMemory.failedNote(link) : ""
                 // A row waiting in the reuse pool gives up its logo: the
                 // fetch is dropped rather than finished for nobody.
                 property bool pooled: false
@@ -69,13 +73,35 @@ Item {
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: row.availableWidth - 50 - 12 - (menuButton.visible ? 12 + menuButton.width : 0)
-                        Label {
+                        Item {
                             width: parent.width
-                            text: row.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font.pixelSize: Theme.channelNameSize
+                            height: nameLabel.height
+                            Label {
+                                id: nameLabel
+                                width: parent.width - (failedMark.active ? 20 : 0)
+                                text: row.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.pixelSize: Theme.channelNameSize
+                            }
+                            // A quiet mark beside the name of a channel that failed.
+                            Loader {
+                                id: failedMark
+                                active: row.failedNote !== ""
+                                x: Math.min(nameLabel.implicitWidth, nameLabel.width) + 4
+                                anchors.verticalCenter: nameLabel.verticalCenter
+                                sourceComponent: Icon {
+                                    objectName: "failedMark"
+                                    name: "error_outline"
+                                    size: 14
+                                    opacity: 0.5
+                                    HoverHandler { id: markHover }
+                                    ToolTip.visible: markHover.hovered
+                                    ToolTip.delay: 300
+                                    ToolTip.text: row.failedNote
+                                }
+                            }
                         }
                         Label {
                             width: parent.width

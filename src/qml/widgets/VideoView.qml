@@ -73,6 +73,9 @@ FocusScope {
         onWheel: w => input.wheel(w.angleDelta.y)
     }
 
+    // --- right click: audio and subtitle tracks ---
+    TrackMenu { anchors.fill: parent }
+
     // --- subtitles ---
     Label {
         id: subtitles

@@ -1,0 +1,60 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// HTTP headers a playlist asks for when one of its streams is opened: some
+// servers refuse clients that do not send the user agent or referrer their
+// own player sends. Playlists name them in two ways, both read here:
+//   #EXTINF:-1 http-user-agent="..." http-referrer="...",Name
+//   #EXTVLCOPT:http-user-agent=...
+//   #EXTVLCOPT:http-referrer=...
+// The channel records do not carry them (their stored form is fixed): they
+// stand beside the records, keyed by the stream's address.
+struct StreamHeaders
+{
+    QString userAgent; // empty: the player's own
+    QString referrer;  // empty: none
+    bool isEmpty() const { return userAgent.isEmpty() && referrer.isEmpty(); }
+    bool operator==(const StreamHeaders &) const = default;
+};
+
+// One address's headers, in playlist order.
+struct StreamHeadersEntry
+{
+    QString link;
+    StreamHeaders headers;
+    bool operator==(const StreamHeadersEntry &) const = default;
+};
+using StreamHeadersList = QList<StreamHeadersEntry>;
+
+// Views into the playlist text while an entry is read.
+struct PendingHeaders
+{
+    QStringView userAgent, referrer;
+    bool isEmpty() const { return userAgent.isEmpty() && referrer.isEmpty(); }
+};
+
+namespace StreamOptionsParse {
+// An entry line's http-user-agent="..." and http-referrer="..." attributes.
+void readAttributes(QStringView entryLine, PendingHeaders *out);
+// A "#EXTVLCOPT:" line (already known to start so); other options are ignored.
+void readVlcOption(QStringView line, PendingHeaders *out);
+inline constexpr QStringView kVlcOptPrefix = u"#EXTVLCOPT:";
+} // namespace StreamOptionsParse
+
+// Every address's headers from the playlists loaded during the run; a later
+// playlist's word for an address replaces an earlier one's. Channels played
+// from favourites or history are separate records with the same address,
+// so they find their headers here too once a playlist naming them is loaded.
+class StreamHeadersRegistry
+{
+public:
+    void merge(const StreamHeadersList &list);
+    StreamHeaders headersFor(const QString &link) const { return m_byLink.value(link); }
+    qsizetype size() const { return m_byLink.size(); }
+
+private:
+    QHash<QString, StreamHeaders> m_byLink;
+};
