@@ -11,12 +11,25 @@ if command -v npm >/dev/null; then
   [ -d "$scratch/node_modules/iptv-playlist-parser" ] ||
     (cd "$scratch" && npm install --silent --no-audit --no-fund @iptv/playlist iptv-playlist-parser >/dev/null)
   echo "== npm parsers (decode + parse, median of 9) =="
-  (cd "$scratch" && node "$here/npm_parsers.mjs" "$corpus")
+  (cd "$scratch" && node "$here/npm_parsers.mjs" "$corpus") | tee "$scratch/npm.txt"
   echo
 else
   echo "(npm not found: the npm parsers are skipped)"
 fi
-TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
+TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue" | tee "$scratch/catalogue.txt"
+if [ -s "$scratch/npm.txt" ]; then
+  echo
+  echo "== parse in process: the faster npm parser's time over the program's, per file (this run) =="
+  # A lone-CR file is set beside its npm figure for the file as published.
+  awk 'NR == FNR { if (!($2 in npm) || $5 < npm[$2]) npm[$2] = $5; next }
+       /^index/ && / ms / { file = $1; cr = ($2 == "(CR)"); ms = cr ? $7 : $6
+                           if (file in npm) printf "%-25s %8.2f ms  npm %8.2f ms  %6.1fx\n", file (cr ? " (CR)" : ""), ms, npm[file], npm[file] / ms }' \
+    "$scratch/npm.txt" "$scratch/catalogue.txt"
+  echo
+  "$here/bench-m3u-tool.sh" "$build" "$scratch"
+fi
+echo
+"$here/bench-launch.sh" "$build"
 "$here/../demo/make-media.sh" "$build/demo-media"
 media=$(cd "$build/demo-media" && pwd)
 xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")

@@ -89,7 +89,8 @@ int main(int argc, char *argv[])
     args.addOptions({{"corpus", "corpus folder", "dir"}, {"media", "media folder", "dir"},
                      {"port", "playlist and media port", "port", "8765"},
                      {"backend-port", "backend port", "port", "8766"},
-                     {"version", "the valid versions in the configuration", "list", "1.0.0"}});
+                     {"version", "the valid versions in the configuration", "list", "1.0.0"},
+                     {"no-notices", "no message and no promotion (the launch benchmark)"}});
     args.process(app);
 
     LoopbackServer server;
@@ -160,6 +161,8 @@ int main(int argc, char *argv[])
          {"msg", "Favourites and the history strip now survive restarts."}, {"img_url", nullptr},
          {"btn_text", "Read more"}, {"btn_url", "https://kesmor.dev/telvanto/news"}},
     };
+    if (args.isSet("no-notices"))
+        backend.notices.clear();
     std::printf("playlists and channels: %s\nbackend: %s\n", qPrintable(base), qPrintable(backend.endpoint()));
     std::printf("TELVANTO_PLAYLIST_BASE_URL=%s\n", qPrintable(base));
     std::fflush(stdout);

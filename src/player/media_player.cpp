@@ -39,6 +39,18 @@ const char *const kInitialProperties[][2] = {
     {"ytdl", "no"},
 };
 
+// Options set before libmpv starts.
+const char *const kStartOptions[][2] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+};
+
 enum Observed : uint64_t {
     Pause = 1, TimePos, Volume, CoreIdle, PausedForCache, VideoOutParams, EofReached, IdleActive,
     SubText, SecondarySubText
@@ -108,6 +120,12 @@ void MediaPlayer::create()
     m_core.reset(h, [](mpv_handle *h) { mpv_terminate_destroy(h); });
     m_mpv = h;
     mpv_set_option_string(m_mpv, MpvProperty::VideoTrack, "no");
+    // libmpv's own scripts (on-screen controller, statistics, console,
+    // profiles, the external downloader's hook) are of no use inside the
+    // program; left on, their interpreters start beside the first picture of
+    // the home page. Nor is the user's mpv configuration read.
+    for (const auto &o : kStartOptions)
+        mpv_set_option_string(m_mpv, o[0], o[1]);
     if (mpv_initialize(m_mpv) < 0)
         return fail("mpv_initialize failed");
     // libmpv's threads only post a queued call; events are drained here, in order.
