@@ -1,4 +1,5 @@
 #include "app/controller_registry.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
 #include "themes/theme.h"
@@ -245,7 +246,7 @@ private slots:
 
         // Favourites: the remove menu in the favourites list only.
         QVERIFY(!app.findVisible("rowMenuButton"));
-        m->favorites() = {m->cacheFor("All Channels").at(0), m->cacheFor("All Channels").at(2)};
+        m->lists()->setFavorites({m->cacheFor("All Channels").at(0), m->cacheFor("All Channels").at(2)});
         RunningApp::click(app.findVisible("segment_Favorites"));
         QTRY_VERIFY(!m->isBrowseMode());
         QTRY_VERIFY(!app.findVisible("searchBox"));
@@ -265,8 +266,8 @@ private slots:
         app.screenshot("favourites-menu");
         RunningApp::click(app.findVisible("removeFromFavorites"));
         QTRY_COMPARE(channelNames(m), QStringList{"CNN"});
-        QCOMPARE(m->favorites().size(), 1);
-        QCOMPARE(m->favorites().first()->name(), QString("CNN"));
+        QCOMPARE(m->lists()->favorites().size(), 1);
+        QCOMPARE(m->lists()->favorites().first()->name(), QString("CNN"));
 
         // Back to browsing: "All Channels" with its whole list.
         RunningApp::click(app.findVisible("segment_Search"));

@@ -1,4 +1,5 @@
 #include "app/controller_registry.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
 #include "test_environment.h"
@@ -159,7 +160,7 @@ private slots:
     void favouritesAndBack()
     {
         choose("Regions");
-        main->favorites() = {main->cacheFor("All Channels").at(1)};
+        main->lists()->setFavorites({main->cacheFor("All Channels").at(1)});
         main->toggleSearchMode(false);
         QVERIFY(!main->isBrowseMode());
         QVERIFY(main->showChannels());
@@ -170,7 +171,7 @@ private slots:
         main->toggleSearchMode(true);
         QCOMPARE(main->selectedMode(), QString("All Channels"));
         QCOMPARE(main->channels().size(), 6);
-        main->favorites().clear();
+        main->lists()->setFavorites({});
     }
 
     void overlappingDownloadsEndWithTheLast()

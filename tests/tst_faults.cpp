@@ -1,6 +1,7 @@
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
 #include "appwrite_standin.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
@@ -332,9 +333,9 @@ private slots:
             }
             if (expected == "favourite kept in memory") {
                 video->toggleFavorite(); // as the heart does
-                QCOMPARE(main->favorites().size(), 3);
+                QCOMPARE(main->lists()->favorites().size(), 3);
                 QTRY_VERIFY(log.join('\n').contains("Preferences not saved"));
-                QCOMPARE(main->favorites().size(), 3);
+                QCOMPARE(main->lists()->favorites().size(), 3);
                 QVERIFY(video->isFavorite());
             }
             if (expected == "logo")

@@ -1,5 +1,6 @@
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "platform/preference_store.h"
 #include "read_only_folder.h"
@@ -122,49 +123,47 @@ private slots:
     void firstStartIsEmpty()
     {
         auto main = start();
-        QVERIFY(main->favorites().isEmpty());
-        QVERIFY(main->history().isEmpty());
+        QVERIFY(main->lists()->favorites().isEmpty());
+        QVERIFY(main->lists()->history().isEmpty());
     }
 
     void listsSurviveARestartInOrder()
     {
         {
             auto main = start();
-            main->favorites() = {channel(3), channel(1), channel(2)};
-            main->saveFavorites();
+            main->lists()->setFavorites({channel(3), channel(1), channel(2)});
+            main->lists()->saveFavorites();
             for (int i = 1; i <= 12; ++i)
-                main->history().prepend(channel(i));
-            main->history().resize(10);
-            main->saveHistory();
+                main->lists()->recordPlayed(channel(i));
             QTRY_VERIFY(QFile::exists(iniPath())); // on disk without waiting for the end
         }
         auto main = start();
-        QCOMPARE(links(main->favorites()), (QStringList{"http://s/3", "http://s/1", "http://s/2"}));
-        QCOMPARE(main->history().size(), 10);
-        QCOMPARE(main->history().first()->link(), QString("http://s/12"));
-        QCOMPARE(main->history().last()->link(), QString("http://s/3"));
-        QCOMPARE(main->favorites().first()->toJsonText(), channel(3)->toJsonText());
+        QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/3", "http://s/1", "http://s/2"}));
+        QCOMPARE(main->lists()->history().size(), 10);
+        QCOMPARE(main->lists()->history().first()->link(), QString("http://s/12"));
+        QCOMPARE(main->lists()->history().last()->link(), QString("http://s/3"));
+        QCOMPARE(main->lists()->favorites().first()->toJsonText(), channel(3)->toJsonText());
     }
 
     void aSaveJustBeforeTheEndSurvives()
     {
         {
             auto main = start();
-            main->favorites() = {channel(5)};
-            main->saveFavorites(); // the program ends before its event loop turns again
+            main->lists()->setFavorites({channel(5)});
+            main->lists()->saveFavorites(); // the program ends before its event loop turns again
         }
-        QCOMPARE(links(start()->favorites()), QStringList{"http://s/5"});
+        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/5"});
     }
 
     void oneOneElementListSurvives()
     {
         {
             auto main = start();
-            main->favorites() = {channel(7)};
-            main->saveFavorites();
+            main->lists()->setFavorites({channel(7)});
+            main->lists()->saveFavorites();
             main->prefs()->flush();
         }
-        QCOMPARE(links(start()->favorites()), QStringList{"http://s/7"});
+        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/7"});
     }
 
     // Keys under a section without a name are none of ours: they neither
@@ -174,14 +173,14 @@ private slots:
         writeFile("[General]\nhistory=" + PreferenceStore::encodeList({channel(4)->toJsonText()}) + "\n[]\nhistory=x\n");
         {
             auto main = start();
-            QCOMPARE(links(main->history()), QStringList{"http://s/4"});
-            main->favorites() = {channel(1)};
-            main->saveFavorites();
+            QCOMPARE(links(main->lists()->history()), QStringList{"http://s/4"});
+            main->lists()->setFavorites({channel(1)});
+            main->lists()->saveFavorites();
             main->prefs()->flush();
         }
         auto main = start();
-        QCOMPARE(links(main->history()), QStringList{"http://s/4"});
-        QCOMPARE(links(main->favorites()), QStringList{"http://s/1"});
+        QCOMPARE(links(main->lists()->history()), QStringList{"http://s/4"});
+        QCOMPARE(links(main->lists()->favorites()), QStringList{"http://s/1"});
     }
 
     // Stored values written by Qt's own INI writer, and hand-made files:
@@ -226,7 +225,7 @@ private slots:
         if (watching)
             QVERIFY2(largestRequest < 64 * 1024 * 1024, qPrintable(QString::number(largestRequest) + " bytes asked for"));
 #endif
-        QVERIFY(main->favorites().isEmpty());
+        QVERIFY(main->lists()->favorites().isEmpty());
         main->prefs()->flush();
         QCOMPARE(fileBytes(), before); // untouched
 #ifdef TELVANTO_WATCH_ALLOCATIONS
@@ -237,10 +236,10 @@ private slots:
             QVERIFY2(largestRequest > 40'000'000'000ull, qPrintable(QString::number(largestRequest)));
         }
 #endif
-        main->favorites() = {channel(9)};
-        main->saveFavorites();
+        main->lists()->setFavorites({channel(9)});
+        main->lists()->saveFavorites();
         main->prefs()->flush();
-        QCOMPARE(links(start()->favorites()), QStringList{"http://s/9"});
+        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/9"});
         QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
         QCOMPARE(raw.value("favorites").toString(), channel(9)->toJsonText()); // Qt reads what is written
         QFile::remove(iniPath());
@@ -262,20 +261,19 @@ private slots:
         writeFile("[General]\nfavorites=a\nhistory=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n" + tail);
         {
             auto main = start();
-            QCOMPARE(links(main->history()), QStringList{"http://s/1"});
-            QVERIFY(main->favorites().isEmpty()); // "x" is no record
-            main->history().prepend(channel(2));
-            main->saveHistory();
+            QCOMPARE(links(main->lists()->history()), QStringList{"http://s/1"});
+            QVERIFY(main->lists()->favorites().isEmpty()); // "x" is no record
+            main->lists()->recordPlayed(channel(2));
         }
         {
             auto main = start();
-            QCOMPARE(links(main->history()), (QStringList{"http://s/2", "http://s/1"}));
-            main->favorites() = {channel(3)};
-            main->saveFavorites();
+            QCOMPARE(links(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
+            main->lists()->setFavorites({channel(3)});
+            main->lists()->saveFavorites();
         }
         auto main = start();
-        QCOMPARE(links(main->history()), (QStringList{"http://s/2", "http://s/1"}));
-        QCOMPARE(links(main->favorites()), QStringList{"http://s/3"});
+        QCOMPARE(links(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
+        QCOMPARE(links(main->lists()->favorites()), QStringList{"http://s/3"});
         QCOMPARE(PreferenceStore::decodeList(tail.mid(10)), std::optional<QStringList>(QStringList{"x"}));
         QFile::remove(iniPath());
     }
@@ -326,23 +324,22 @@ private slots:
         DebugLog::setSink([&](const QString &line) { log << line; });
         auto restoreLog = qScopeGuard([] { DebugLog::setSink({}); });
         auto main = start();
-        main->favorites() = {channel(1)};
-        main->saveFavorites();
+        main->lists()->setFavorites({channel(1)});
+        main->lists()->saveFavorites();
         QVERIFY(main->prefs()->flush());
         const QByteArray saved = fileBytes();
         {
             ReadOnlyFolder folder(QFileInfo(iniPath()).absolutePath());
             QVERIFY(folder.holds());
-            main->favorites() << channel(2);
-            main->saveFavorites();
+            main->lists()->toggleFavorite(channel(2));
             QVERIFY(!main->prefs()->flush());
-            QCOMPARE(links(main->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+            QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
             QCOMPARE(fileBytes(), saved);
             QVERIFY2(log.join('\n').contains("Preferences not saved to " + iniPath()), qPrintable(log.join('\n')));
         }
-        main->saveHistory(); // the next save, of either list, writes both
+        main->lists()->saveHistory(); // the next save, of either list, writes both
         QVERIFY(main->prefs()->flush());
-        QCOMPARE(links(start()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
         QFile::remove(iniPath());
     }
 
@@ -396,17 +393,17 @@ private slots:
     {
         auto main = start();
         const auto a = channel(1), b = channel(2), c = channel(3);
-        main->favorites() = {a, b, c};
+        main->lists()->setFavorites({a, b, c});
         main->toggleSearchMode(false);
         QCOMPARE(main->channels().size(), 3);
         main->removeFromFavorites(b);
         QCOMPARE(links(main->channels()), (QStringList{"http://s/1", "http://s/3"}));
-        QCOMPARE(links(main->favorites()), (QStringList{"http://s/1", "http://s/3"}));
+        QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
         main->prefs()->flush();
-        QCOMPARE(links(start()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
+        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
         // A different record with the same link is not the record in the list.
         main->removeFromFavorites(channel(1));
-        QCOMPARE(main->favorites().size(), 2);
+        QCOMPARE(main->lists()->favorites().size(), 2);
     }
 };
 

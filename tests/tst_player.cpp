@@ -1,4 +1,5 @@
 #include "app/controller_registry.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "appwrite_standin.h"
@@ -215,7 +216,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->displayWidth() == 320, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(pictureColours() > 50, 10000);
-        QCOMPARE(main->history().first()->name(), QString("Long"));
+        QCOMPARE(main->lists()->history().first()->name(), QString("Long"));
         QCOMPARE(app->find<QQuickItem>("videoTitle")->property("text").toString(), QString("Long"));
         app->screenshot("playing");
     }
@@ -226,8 +227,8 @@ private slots:
         play(channel("Second", url("/long.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
         QCOMPARE(video->currentName(), QString("Second"));
-        QCOMPARE(main->history().at(0)->name(), QString("Second"));
-        QCOMPARE(main->history().at(1)->name(), QString("First"));
+        QCOMPARE(main->lists()->history().at(0)->name(), QString("Second"));
+        QCOMPARE(main->lists()->history().at(1)->name(), QString("First"));
         QTest::qWait(500);
         QVERIFY(!video->isUnavailable());
     }
@@ -432,39 +433,39 @@ private slots:
 
     void historyRule()
     {
-        main->history().clear();
+        main->lists()->setHistory({});
         const auto a = channel("A", url("/long.mp4?a")), b = channel("B", url("/long.mp4?b"));
         QCoro::waitFor(video->selectVideo(a));
         QCoro::waitFor(video->selectVideo(b));
         QCoro::waitFor(video->selectVideo(channel("A again", url("/long.mp4?a"))));
-        QCOMPARE(main->history().size(), 2);
-        QCOMPARE(main->history().at(0)->name(), QString("A again"));
-        QCOMPARE(main->history().at(1)->name(), QString("B"));
+        QCOMPARE(main->lists()->history().size(), 2);
+        QCOMPARE(main->lists()->history().at(0)->name(), QString("A again"));
+        QCOMPARE(main->lists()->history().at(1)->name(), QString("B"));
         for (int i = 0; i < 12; ++i)
             QCoro::waitFor(video->selectVideo(channel(QString::number(i), url("/long.mp4?n=") + QString::number(i))));
-        QCOMPARE(main->history().size(), 10);
-        QCOMPARE(main->history().first()->name(), QString("11"));
-        QCOMPARE(main->history().last()->name(), QString("2"));
+        QCOMPARE(main->lists()->history().size(), 10);
+        QCOMPARE(main->lists()->history().first()->name(), QString("11"));
+        QCOMPARE(main->lists()->history().last()->name(), QString("2"));
         QTRY_COMPARE(app->findAll<QQuickItem>("historyTile").size(), 10);
     }
 
     void favouritesByLink()
     {
-        main->favorites() = {channel("Stored", url("/long.mp4?fav"))};
+        main->lists()->setFavorites({channel("Stored", url("/long.mp4?fav"))});
         QCoro::waitFor(video->selectVideo(channel("From the list", url("/long.mp4?fav"))));
         QVERIFY(video->isFavorite());
         video->toggleFavorite(); // removes, does not add a second copy
-        QVERIFY(main->favorites().isEmpty());
+        QVERIFY(main->lists()->favorites().isEmpty());
         QVERIFY(!video->isFavorite());
         video->toggleFavorite();
-        QCOMPARE(main->favorites().size(), 1);
+        QCOMPARE(main->lists()->favorites().size(), 1);
         // While the favourites are shown, the list follows at once.
         main->toggleSearchMode(false);
         QCOMPARE(main->channels().size(), 1);
         video->toggleFavorite();
         QVERIFY(main->channels().isEmpty());
         video->toggleFavorite();
-        main->removeFromFavorites(main->favorites().first());
+        main->removeFromFavorites(main->lists()->favorites().first());
         QVERIFY(!video->isFavorite()); // the playing channel was removed
         main->toggleSearchMode(true);
     }
@@ -624,13 +625,13 @@ private slots:
         QTRY_COMPARE(opened.size(), 2);
         QCOMPARE(opened.first(), QUrl("https://example.invalid/update"));
 
-        const auto history = main->history();
+        const auto history = main->lists()->history();
         QVERIFY(!history.isEmpty()); // stored by the earlier runs
         main->onChannelTap(main->channels().first());
         RunningApp::click(app->findVisible("historyTile"));
         QTest::qWait(500);
         QCOMPARE(video->currentName(), QString());
-        QCOMPARE(main->history(), history);
+        QCOMPARE(main->lists()->history(), history);
         QVERIFY(!video->player()->playing());
         qunsetenv("TELVANTO_APPWRITE_ENDPOINT");
     }

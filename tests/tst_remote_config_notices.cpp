@@ -2,6 +2,7 @@
 #include "app/debug_log.h"
 #include "appwrite_standin.h"
 #include "controllers/home_controller.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "platform/preference_store.h"
 #include "test_environment.h"
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(!m->isVersionValid());
         QSignalSpy chosen(m.get(), &MainController::channelChosen);
         m->onChannelTap(makePlaylistItem("-1", "X", "", "", "http://127.0.0.1:9/x"));
-        QVERIFY(m->history().isEmpty());
+        QVERIFY(m->lists()->history().isEmpty());
         QCOMPARE(chosen.count(), 0); // the player is never asked
         standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}};
     }

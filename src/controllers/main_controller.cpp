@@ -5,6 +5,7 @@
 #include "backend/backend_client.h"
 #include "backend/database_service.h"
 #include "catalogue/api_provider.h"
+#include "controllers/favorites_history.h"
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
@@ -15,8 +16,18 @@
 MainController::MainController(QObject *parent)
     : Controller(parent),
       m_client(new BackendClient(Settings::appwriteEndpoint(), QString(), this)),
-      m_apiProvider(new ApiProvider(this))
+      m_apiProvider(new ApiProvider(this)),
+      m_lists(new FavoritesHistory(this))
 {
+    // While the favourites list is shown, it follows the favourites.
+    connect(m_lists, &FavoritesHistory::favoritesChanged, this, [this] {
+        if (!m_isBrowseMode)
+            m_channels.setItems(m_lists->favorites());
+    });
+    connect(m_lists, &FavoritesHistory::favoriteRemoved, this, [this](const PlaylistItemPtr &item) {
+        if (!m_isBrowseMode)
+            m_channels.removeItem(item.data()); // its row only: a search in the list stays
+    });
     m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
@@ -39,8 +50,9 @@ QCoro::Task<> MainController::onInit()
     // 4. backend client, not waited for
     initAppwrite();
     // 5, 6. favourites and history
-    loadFavorites();
-    loadHistory();
+    m_lists->setStore(m_prefs);
+    m_lists->loadFavorites();
+    m_lists->loadHistory();
     // 7. remote configuration, waited for; it never fails
     co_await fetchRemoteDB();
     // 8. the "All Channels" playlist
@@ -84,6 +96,8 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
     PlaylistResult result = co_await m_apiProvider->fetchPlaylist(url);
     if (!result.ok())
         openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+    else
+        m_streamHeaders.merge(result.headers);
     m_channels.setItems(result.ok() ? std::move(*result.items) : PlaylistItems());
 }
 
@@ -127,5 +141,3 @@ void MainController::setSelectedMode(const QString &mode)
     m_selectedMode = mode;
     emit selectedModeChanged();
 }
-    else
-        m_streamHeaders.merge(result.headers);

@@ -20,6 +20,7 @@ struct RemoteDocument;
 struct RemoteDocumentList;
 struct BackendFailure;
 template <typename T> class BackendResult;
+class FavoritesHistory;
 class PreferenceStore;
 class QQmlEngine;
 class QJSEngine;
@@ -69,8 +70,8 @@ public:
     ChannelListModel *channelsModel() { return &m_channels; }
     const PlaylistItems &channels() const { return m_channels.items(); }
     const PlaylistItems &currentChannels() const { return m_currentChannels; }
-    PlaylistItems &favorites() { return m_favorites; }
-    PlaylistItems &history() { return m_history; }
+    // The favourites and the history, shared with the playback controller.
+    FavoritesHistory *lists() const { return m_lists; }
     TextFieldController *searchController() { return &m_searchController; }
     const PlaylistItems &cacheFor(const QString &mode) const;
     bool serverChecked() const { return m_serverChecked; }
@@ -104,11 +105,7 @@ public:
     Q_INVOKABLE void onChannelTapAt(int row);
     void onChannelTap(const PlaylistItemPtr &item);
 
-    // --- favourites and history ---
-    void loadFavorites();
-    void loadHistory();
-    void saveFavorites();
-    void saveHistory();
+    // --- favourites (the favourites list's row menu) ---
     Q_INVOKABLE void removeFromFavoritesAt(int row);
     void removeFromFavorites(const PlaylistItemPtr &item);
 
@@ -149,7 +146,6 @@ signals:
     // For the playback side, which the wiring connects (AppBindings): this
     // controller does not depend on the player.
     void channelChosen(const PlaylistItemPtr &item);
-    void favoriteRemoved(const PlaylistItemPtr &item);
 
 private:
     void setIsLoading(bool v);
@@ -162,8 +158,6 @@ private:
     void pulse();
     void onSearchFieldChanged();
     PlaylistItems &cacheRef(const QString &mode);
-    PlaylistItems readStoredList(const QString &key);
-    void storeList(const QString &key, const PlaylistItems &items);
     void openMessageDialog(const MessageModel &model, bool dismissible);
     void applyRemoteConfig(const BackendResult<RemoteDocument> &document);
     void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
@@ -189,8 +183,7 @@ private:
     QStringList m_allCategories;
     TextFieldController m_searchController;
     ChannelListModel m_channels;
-    PlaylistItems m_favorites;
-    PlaylistItems m_history;
+    FavoritesHistory *m_lists; // favorites and history
     QStringList m_categories;
     PlaylistItems m_allChannelsCache;
     PlaylistItems m_categoryChannelsCache;
@@ -200,5 +193,5 @@ private:
     bool m_isBrowseMode = true;
 
     UrlOpener m_urlOpener;
-};
     StreamHeadersRegistry m_streamHeaders;
+};

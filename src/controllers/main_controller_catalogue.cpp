@@ -1,6 +1,8 @@
 // List modes, their caches, the group filter and the search.
 #include "main_controller.h"
 
+#include "controllers/favorites_history.h"
+
 #include <algorithm>
 
 PlaylistItems &MainController::cacheRef(const QString &mode)
@@ -114,7 +116,7 @@ static PlaylistItems filterByName(const PlaylistItems &items, const QString &que
 void MainController::search(const QString &query)
 {
     if (!m_isBrowseMode) {
-        m_channels.setItems(filterByName(m_favorites, query));
+        m_channels.setItems(filterByName(m_lists->favorites(), query));
     } else if (m_showChannels) {
         m_channels.setItems(filterByName(m_currentChannels, query));
     } else if (query.isEmpty()) {
@@ -151,7 +153,7 @@ void MainController::toggleSearchMode(bool browse)
         setSelectedMode(QString::fromUtf8("All Channels"));
         m_channels.setItems(m_allChannelsCache);
     } else {
-        m_channels.setItems(m_favorites);
+        m_channels.setItems(m_lists->favorites());
         setShowChannels(true);
     }
     m_currentChannels = channels();

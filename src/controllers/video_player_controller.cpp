@@ -3,6 +3,7 @@
 #include "app/controller_registry.h"
 #include "app/debug_log.h"
 #include "controllers/channel_memory.h"
+#include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
@@ -19,12 +20,24 @@ static QPointer<QQuickWindow> &outputWindow()
 
 void VideoPlayerController::setOutputWindow(QQuickWindow *window) { outputWindow() = window; }
 
-VideoPlayerController::VideoPlayerController(QObject *parent)
-    : Controller(parent),
-      m_mainController(ControllerRegistry::instance().find<MainController>()),
-      m_player(new MediaPlayer(this)),
+VideoPlayerController::VideoPlayerController(MainController *mainController, FavoritesHistory *lists,
+                                             QObject *parent)
+    : Controller(parent), m_mainController(mainController), m_lists(lists), m_player(new MediaPlayer(this)),
       m_volume(new VolumeControl(m_player, this))
 {
+    if (!m_lists)
+        return;
+    // The history strip follows the history.
+    connect(m_lists, &FavoritesHistory::historyChanged, this, [this] {
+        update(QString::fromUtf8("carousel"));
+        emit historyChanged();
+    });
+    // A favourite removed from the favourites list: the heart of the channel
+    // playing turns off when it is that channel.
+    connect(m_lists, &FavoritesHistory::favoriteRemoved, this, [this](const PlaylistItemPtr &item) {
+        if (m_currentItem && m_currentItem->link() == item->link())
+            setIsFavorite(false);
+    });
 }
 
 VideoPlayerController::~VideoPlayerController() = default;
@@ -74,64 +87,44 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     QPointer<VideoPlayerController> self(this);
     const quint64 zap = ++m_zap;
     co_await m_player->stop();
-    if (!self || !m_mainController)
+    if (!self || !m_lists)
         co_return;
     if (zap == m_zap)
         setIsUnavailable(false);
-    PlaylistItems &history = m_mainController->history();
-    history.removeIf([&](const PlaylistItemPtr &e) { return e->link() == item->link(); });
-    history.prepend(item);
-    if (history.size() > 10)
-        history.removeLast();
-    m_mainController->saveHistory();
-    update(QString::fromUtf8("carousel"));
-    emit historyChanged();
+    m_lists->recordPlayed(item); // the strip follows (see the constructor)
     m_currentItem = item;
     if (m_currentName != item->name()) {
         m_currentName = item->name();
         emit currentNameChanged();
     }
-    const auto &favorites = m_mainController->favorites();
-    setIsFavorite(std::any_of(favorites.begin(), favorites.end(),
-                              [&](const PlaylistItemPtr &f) { return f->link() == item->link(); }));
+    setIsFavorite(m_lists->isFavorite(item->link()));
     m_openedZap = zap;
     m_player->open(item->link(), ChannelMemory::instance()->fileOptionsFor(item->link()));
 }
 
 void VideoPlayerController::selectHistoryAt(int index)
 {
-    if (!m_mainController || !m_mainController->isVersionValid())
+    if (!m_mainController || !m_lists || !m_mainController->isVersionValid())
         return;
-    const PlaylistItems &history = m_mainController->history();
+    const PlaylistItems &history = m_lists->history();
     if (index >= 0 && index < history.size())
         selectVideo(history[index]);
 }
 
 void VideoPlayerController::toggleFavorite()
 {
-    if (!m_currentItem || !m_mainController)
+    if (!m_currentItem || !m_lists)
         return;
-    PlaylistItems &favorites = m_mainController->favorites();
-    const QString link = m_currentItem->link();
-    const bool known = std::any_of(favorites.begin(), favorites.end(),
-                                   [&](const PlaylistItemPtr &f) { return f->link() == link; });
-    if (known) {
-        favorites.removeIf([&](const PlaylistItemPtr &f) { return f->link() == link; });
-        setIsFavorite(false);
-    } else {
-        favorites.append(m_currentItem);
-        setIsFavorite(true);
-    }
-    m_mainController->saveFavorites();
-    if (!m_mainController->isBrowseMode())
-        m_mainController->channelsModel()->setItems(favorites);
+    // The heart first, then the list and whatever shows it.
+    setIsFavorite(!m_lists->isFavorite(m_currentItem->link()));
+    m_lists->toggleFavorite(m_currentItem);
 }
 
 QStringList VideoPlayerController::historyLogos() const
 {
     QStringList logos;
-    if (m_mainController)
-        for (const PlaylistItemPtr &item : m_mainController->history())
+    if (m_lists)
+        for (const PlaylistItemPtr &item : m_lists->history())
             logos << item->logo();
     return logos;
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class FavoritesHistory;
 class MainController;
 class QQmlEngine;
 class QJSEngine;
@@ -29,8 +30,9 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
 
 public:
-    // Takes a parent so that QML uses create() instead of constructing its own.
-    explicit VideoPlayerController(QObject *parent);
+    // The wiring hands over the main controller (the version gate) and the
+    // favourites and history. No default constructor: QML uses create().
+    VideoPlayerController(MainController *mainController, FavoritesHistory *lists, QObject *parent);
     ~VideoPlayerController() override;
     static VideoPlayerController *create(QQmlEngine *, QJSEngine *);
 
@@ -68,6 +70,7 @@ private:
 
     // Fields, in the controller's documented order.
     MainController *m_mainController;
+    FavoritesHistory *m_lists;
     PlaylistItemPtr m_currentItem;
     MediaPlayer *m_player;
     VolumeControl *m_volume; // the volume asked for and the mute button's memory

@@ -1,5 +1,6 @@
 #pragma once
 #include <QExplicitlySharedDataPointer>
+#include <QList>
 #include <QSharedData>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@ class PlaylistItem;
 // Records are shared by reference between lists and never copied; two
 // records are the same channel only if they are the same object.
 using PlaylistItemPtr = QExplicitlySharedDataPointer<PlaylistItem>;
+// A list of records: a playlist, the favourites, the history.
+using PlaylistItems = QList<PlaylistItemPtr>;
 
 // A channel's name, logo and address. The playlists list the same channel
 // once per group it belongs to, so its records can share one of these.
