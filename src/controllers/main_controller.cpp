@@ -56,10 +56,10 @@ QCoro::Task<> MainController::onInit()
     // 7. remote configuration, waited for; it never fails
     co_await fetchRemoteDB();
     // 8. the "All Channels" playlist
-    co_await fetchPlaylist(playlistUrl(QString::fromUtf8("All Channels")));
+    co_await fetchPlaylist(playlistUrl(ListMode::AllChannels));
     // 9. only a playlist with channels replaces the splash
     if (!channels().isEmpty()) {
-        m_allChannelsCache = channels();
+        m_caches[size_t(ListMode::AllChannels)] = channels();
         m_currentChannels = channels();
         setIsLoading(false);
     }
@@ -73,22 +73,55 @@ QString MainController::version() const
     return m_packageInfo ? m_packageInfo->version : PackageInfo::current().version;
 }
 
-QStringList MainController::modes() const
+namespace {
+// Each list mode's text and playlist, in ListMode's order.
+struct ModeEntry
 {
-    return {QString::fromUtf8("All Channels"), QString::fromUtf8("Categories"), QString::fromUtf8("Languages"),
-            QString::fromUtf8("Countries"), QString::fromUtf8("Regions")};
+    MainController::ListMode mode;
+    const char *text;
+    const char *path;
+};
+constexpr ModeEntry kModeTable[] = {
+    {MainController::ListMode::AllChannels, "All Channels", "/iptv/index.m3u"},
+    {MainController::ListMode::Categories, "Categories", "/iptv/index.category.m3u"},
+    {MainController::ListMode::Languages, "Languages", "/iptv/index.language.m3u"},
+    {MainController::ListMode::Countries, "Countries", "/iptv/index.country.m3u"},
+    {MainController::ListMode::Regions, "Regions", "/iptv/index.region.m3u"},
+};
+static_assert(std::size(kModeTable) == MainController::kListModes);
+
+const ModeEntry &entryOf(MainController::ListMode mode)
+{
+    return kModeTable[size_t(mode)];
+}
+} // namespace
+
+QString MainController::modeText(ListMode mode) { return QString::fromUtf8(entryOf(mode).text); }
+
+std::optional<MainController::ListMode> MainController::modeFromText(const QString &text)
+{
+    for (const ModeEntry &e : kModeTable)
+        if (text == QLatin1String(e.text))
+            return e.mode;
+    return std::nullopt;
 }
 
-QString MainController::playlistUrl(const QString &mode)
+QStringList MainController::modes() const
 {
-    static const QHash<QString, QString> paths = {
-        {QString::fromUtf8("All Channels"), QString::fromUtf8("/iptv/index.m3u")},
-        {QString::fromUtf8("Categories"), QString::fromUtf8("/iptv/index.category.m3u")},
-        {QString::fromUtf8("Languages"), QString::fromUtf8("/iptv/index.language.m3u")},
-        {QString::fromUtf8("Countries"), QString::fromUtf8("/iptv/index.country.m3u")},
-        {QString::fromUtf8("Regions"), QString::fromUtf8("/iptv/index.region.m3u")},
-    };
-    return Settings::playlistBaseUrl() + paths.value(mode);
+    QStringList texts;
+    for (const ModeEntry &e : kModeTable)
+        texts << QString::fromUtf8(e.text);
+    return texts;
+}
+
+QString MainController::playlistUrl(ListMode mode)
+{
+    return Settings::playlistBaseUrl() + QString::fromUtf8(entryOf(mode).path);
+}
+
+const PlaylistItems &MainController::cacheFor(const QString &modeText) const
+{
+    return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
 
 QCoro::Task<> MainController::fetchPlaylist(QString url)
@@ -134,10 +167,24 @@ void MainController::setIsListLoading(bool v)
     emit isListLoadingChanged();
 }
 
-void MainController::setSelectedMode(const QString &mode)
+void MainController::setListMode(ListMode mode)
 {
     if (mode == m_selectedMode)
         return;
     m_selectedMode = mode;
     emit selectedModeChanged();
+}
+
+void MainController::setSelectedMode(const QString &text)
+{
+    if (const std::optional<ListMode> mode = modeFromText(text))
+        setListMode(*mode);
+}
+
+void MainController::setCategories(QStringList titles)
+{
+    if (titles == m_categories)
+        return;
+    m_categories = std::move(titles);
+    emit categoriesChanged();
 }

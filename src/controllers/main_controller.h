@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,8 @@ class MainController : public Controller
     Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY selectedModeChanged FINAL)
     Q_PROPERTY(bool showChannels READ showChannels NOTIFY showChannelsChanged FINAL)
     Q_PROPERTY(bool isBrowseMode READ isBrowseMode NOTIFY isBrowseModeChanged FINAL)
-    // A plain list: views read it again through the isListLoading pulse.
-    Q_PROPERTY(QStringList categories READ categories NOTIFY isListLoadingChanged FINAL)
+    // Views also read it again through the isListLoading pulse.
+    Q_PROPERTY(QStringList categories READ categories NOTIFY categoriesChanged FINAL)
     Q_PROPERTY(ChannelListModel *channels READ channelsModel CONSTANT FINAL)
     Q_PROPERTY(TextFieldController *searchController READ searchController CONSTANT FINAL)
     Q_PROPERTY(QString version READ version CONSTANT FINAL)
@@ -55,14 +56,24 @@ public:
 
     QCoro::Task<> onInit() override;
 
+    // The list modes, in the sidebar's order; modeText gives what it shows.
+    enum class ListMode { AllChannels, Categories, Languages, Countries, Regions };
+    Q_ENUM(ListMode)
+    static constexpr int kListModes = 5;
+    static QString modeText(ListMode mode);
+    static std::optional<ListMode> modeFromText(const QString &text);
+
     // --- state (see the field list of the controller) ---
     bool isLoading() const { return m_isLoading; }
     bool isListLoading() const { return m_isListLoading; }
     bool isVersionValid() const { return m_isVersionValid; }
     bool hasMessage() const { return m_hasMessage; }
     bool hasUnreadMessage() const { return m_hasUnreadMessage; }
-    QString selectedMode() const { return m_selectedMode; }
-    void setSelectedMode(const QString &mode);
+    ListMode listMode() const { return m_selectedMode; }
+    void setListMode(ListMode mode);
+    // The mode by its text (the sidebar's); a text that names no mode changes nothing.
+    QString selectedMode() const { return modeText(m_selectedMode); }
+    void setSelectedMode(const QString &text);
     bool showChannels() const { return m_showChannels; }
     bool isBrowseMode() const { return m_isBrowseMode; }
     QStringList categories() const { return m_categories; }
@@ -73,7 +84,8 @@ public:
     // The favourites and the history, shared with the playback controller.
     FavoritesHistory *lists() const { return m_lists; }
     TextFieldController *searchController() { return &m_searchController; }
-    const PlaylistItems &cacheFor(const QString &mode) const;
+    const PlaylistItems &cacheFor(ListMode mode) const { return m_caches[size_t(mode)]; }
+    const PlaylistItems &cacheFor(const QString &modeText) const; // All Channels' for an unknown text
     bool serverChecked() const { return m_serverChecked; }
     const std::optional<RemoteModel> &remoteModel() const { return m_remoteModel; }
     const std::optional<MessageModel> &messageModel() const { return m_messageModel; }
@@ -85,7 +97,7 @@ public:
     QString version() const;
     QStringList modes() const;
 
-    static QString playlistUrl(const QString &mode);
+    static QString playlistUrl(ListMode mode);
 
     // --- playlist loader and error dialog ---
     QCoro::Task<> fetchPlaylist(QString url);
@@ -142,6 +154,7 @@ signals:
     void selectedModeChanged();
     void showChannelsChanged();
     void isBrowseModeChanged();
+    void categoriesChanged();
     void dialogRequested(const QVariantMap &dialog);
     // For the playback side, which the wiring connects (AppBindings): this
     // controller does not depend on the player.
@@ -157,7 +170,7 @@ private:
     void setIsBrowseMode(bool v);
     void pulse();
     void onSearchFieldChanged();
-    PlaylistItems &cacheRef(const QString &mode);
+    void setCategories(QStringList titles);
     void openMessageDialog(const MessageModel &model, bool dismissible);
     void applyRemoteConfig(const BackendResult<RemoteDocument> &document);
     void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
@@ -177,7 +190,7 @@ private:
     std::optional<MessageModel> m_messageModel;
     bool m_hasMessage = false;
     bool m_hasUnreadMessage = false;
-    QString m_selectedMode = QStringLiteral("All Channels");
+    ListMode m_selectedMode = ListMode::AllChannels;
     bool m_showChannels = true;
     PlaylistItems m_currentChannels;
     QStringList m_allCategories;
@@ -185,11 +198,7 @@ private:
     ChannelListModel m_channels;
     FavoritesHistory *m_lists; // favorites and history
     QStringList m_categories;
-    PlaylistItems m_allChannelsCache;
-    PlaylistItems m_categoryChannelsCache;
-    PlaylistItems m_languageChannelsCache;
-    PlaylistItems m_countryChannelsCache;
-    PlaylistItems m_regionChannelsCache;
+    std::array<PlaylistItems, kListModes> m_caches; // by ListMode; empty until loaded
     bool m_isBrowseMode = true;
 
     UrlOpener m_urlOpener;

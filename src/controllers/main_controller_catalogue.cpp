@@ -5,24 +5,6 @@
 
 #include <algorithm>
 
-PlaylistItems &MainController::cacheRef(const QString &mode)
-{
-    if (mode == QLatin1String("Categories"))
-        return m_categoryChannelsCache;
-    if (mode == QLatin1String("Languages"))
-        return m_languageChannelsCache;
-    if (mode == QLatin1String("Countries"))
-        return m_countryChannelsCache;
-    if (mode == QLatin1String("Regions"))
-        return m_regionChannelsCache;
-    return m_allChannelsCache;
-}
-
-const PlaylistItems &MainController::cacheFor(const QString &mode) const
-{
-    return const_cast<MainController *>(this)->cacheRef(mode);
-}
-
 void MainController::pulse()
 {
     setIsListLoading(true);
@@ -33,24 +15,25 @@ void MainController::getList() { getListAsync(); }
 
 QCoro::Task<> MainController::getListAsync()
 {
-    const QString mode = m_selectedMode;
+    const ListMode mode = m_selectedMode;
     m_searchController.clear();
     setIsListLoading(true);
     co_await channelsUpdate(playlistUrl(mode));
-    setShowChannels(mode == QLatin1String("All Channels"));
+    setShowChannels(mode == ListMode::AllChannels);
     setIsListLoading(false);
 }
 
 QCoro::Task<> MainController::channelsUpdate(QString url)
 {
-    const QString mode = m_selectedMode;
-    if (!cacheRef(mode).isEmpty()) {
-        m_channels.setItems(cacheRef(mode));
+    const ListMode mode = m_selectedMode;
+    PlaylistItems &cache = m_caches[size_t(mode)];
+    if (!cache.isEmpty()) {
+        m_channels.setItems(cache);
     } else {
         co_await fetchPlaylist(url);
-        cacheRef(mode) = channels(); // stays empty after a failed or empty download
+        cache = channels(); // stays empty after a failed or empty download
     }
-    if (mode != QLatin1String("All Channels"))
+    if (mode != ListMode::AllChannels)
         getCategories();
     m_currentChannels = channels();
 }
@@ -67,8 +50,8 @@ void MainController::getCategories()
     }
     // QString's operator< compares UTF-16 code units: "News" < "music", "" first.
     std::sort(titles.begin(), titles.end());
-    m_categories = titles;
     m_allCategories = titles;
+    setCategories(std::move(titles));
 }
 
 void MainController::filterChannelsByGroupTitle(const QString &title)
@@ -120,7 +103,7 @@ void MainController::search(const QString &query)
     } else if (m_showChannels) {
         m_channels.setItems(filterByName(m_currentChannels, query));
     } else if (query.isEmpty()) {
-        m_categories = m_allCategories;
+        setCategories(m_allCategories);
     } else {
         const QString q = query.toLower();
         const bool ascii = isAscii(q);
@@ -128,7 +111,7 @@ void MainController::search(const QString &query)
         for (const QString &title : m_allCategories)
             if (matches(title, q, ascii))
                 out << title;
-        m_categories = out;
+        setCategories(std::move(out));
     }
     pulse();
 }
@@ -140,7 +123,7 @@ void MainController::onSearchFieldChanged()
     if (m_showChannels)
         m_channels.setItems(m_currentChannels);
     else
-        m_categories = m_allCategories;
+        setCategories(m_allCategories);
     pulse();
 }
 
@@ -150,8 +133,8 @@ void MainController::toggleSearchMode(bool browse)
     m_searchController.clear();
     m_channels.clear();
     if (browse) {
-        setSelectedMode(QString::fromUtf8("All Channels"));
-        m_channels.setItems(m_allChannelsCache);
+        setListMode(ListMode::AllChannels);
+        m_channels.setItems(m_caches[size_t(ListMode::AllChannels)]);
     } else {
         m_channels.setItems(m_lists->favorites());
         setShowChannels(true);
