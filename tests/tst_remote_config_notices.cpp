@@ -41,7 +41,7 @@ class TestRemoteConfigNotices : public QObject
     {
         QList<QVariantMap> out;
         for (const auto &args : spy)
-            if (args.at(0).toMap().value("kind") == "message")
+            if (args.at(0).toMap().value("kind").toInt() == MainController::MessageDialog)
                 out << args.at(0).toMap();
         return out;
     }

@@ -136,7 +136,7 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
 
 QVariantMap MainController::errorDialog(const QString &message) const
 {
-    return {{QString::fromUtf8("kind"), QString::fromUtf8("error")},
+    return {{QString::fromUtf8("kind"), int(ErrorDialog)},
             {QString::fromUtf8("title"), QString::fromUtf8("Error")},
             {QString::fromUtf8("message"), message}};
 }

@@ -56,6 +56,10 @@ public:
 
     QCoro::Task<> onInit() override;
 
+    // What a dialog request (dialogRequested) asks for, under its "kind".
+    enum DialogKind { ErrorDialog, MessageDialog };
+    Q_ENUM(DialogKind)
+
     // The list modes, in the sidebar's order; modeText gives what it shows.
     enum class ListMode { AllChannels, Categories, Languages, Countries, Regions };
     Q_ENUM(ListMode)

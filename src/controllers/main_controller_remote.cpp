@@ -120,7 +120,7 @@ void MainController::setDefaultMessage() { m_messageModel = MessageModel::empty(
 void MainController::openMessageDialog(const MessageModel &model, bool dismissible)
 {
     QVariantMap dialog = model.toVariantMap();
-    dialog.insert(QString::fromUtf8("kind"), QString::fromUtf8("message"));
+    dialog.insert(QString::fromUtf8("kind"), int(MessageDialog));
     dialog.insert(QString::fromUtf8("dismissible"), dismissible);
     openDialog(dialog);
 }

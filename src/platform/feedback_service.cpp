@@ -22,24 +22,24 @@ FeedbackService *FeedbackService::create(QQmlEngine *, QJSEngine *)
     return service;
 }
 
-void FeedbackService::setState(const QString &state, const QString &error)
+void FeedbackService::setState(State state, const QString &error)
 {
     m_state = state;
     m_errorText = error;
     emit stateChanged();
 }
 
-void FeedbackService::reset() { setState(QString::fromUtf8("idle")); }
+void FeedbackService::reset() { setState(Idle); }
 
 void FeedbackService::send(const QString &message, const QString &email) { post(message, email); }
 
 QCoro::Task<bool> FeedbackService::post(QString message, QString email)
 {
     if (message.trimmed().isEmpty()) {
-        setState(QString::fromUtf8("failed"), QString::fromUtf8("Please write a message first."));
+        setState(Failed, QString::fromUtf8("Please write a message first."));
         co_return false;
     }
-    setState(QString::fromUtf8("sending"));
+    setState(Sending);
     const PackageInfo info = PackageInfo::current();
     nlohmann::ordered_json body = {{"projectId", Settings::feedbackProjectId().toStdString()},
                                    {"message", message.toStdString()},
@@ -53,10 +53,10 @@ QCoro::Task<bool> FeedbackService::post(QString message, QString email)
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status < 300) {
-        setState(QString::fromUtf8("sent"));
+        setState(Sent);
         co_return true;
     }
-    setState(QString::fromUtf8("failed"),
+    setState(Failed,
              status ? QString::fromUtf8("The feedback service answered %1. Please try again later.").arg(status)
                     : QString::fromUtf8("Could not reach the feedback service. Please try again later."));
     co_return false;

@@ -15,9 +15,12 @@ class FeedbackService : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString state READ state NOTIFY stateChanged FINAL) // idle, sending, sent, failed
+    Q_PROPERTY(State state READ state NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged FINAL)
 public:
+    enum State { Idle, Sending, Sent, Failed };
+    Q_ENUM(State)
+
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit FeedbackService(QObject *parent);
     static FeedbackService *create(QQmlEngine *, QJSEngine *);
@@ -26,15 +29,15 @@ public:
     Q_INVOKABLE void reset();
     QCoro::Task<bool> post(QString message, QString email);
 
-    QString state() const { return m_state; }
+    State state() const { return m_state; }
     QString errorText() const { return m_errorText; }
 
 signals:
     void stateChanged();
 
 private:
-    void setState(const QString &state, const QString &error = {});
+    void setState(State state, const QString &error = {});
     QNetworkAccessManager m_network;
-    QString m_state = QStringLiteral("idle");
+    State m_state = Idle;
     QString m_errorText;
 };

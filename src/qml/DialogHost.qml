@@ -23,9 +23,9 @@ Item {
     Connections {
         target: MainController
         function onDialogRequested(request) {
-            if (request.kind === "error")
+            if (request.kind === MainController.ErrorDialog)
                 host.show(errorDialog, { message: request.message, boxWidth: host.width / 3 })
-            else if (request.kind === "message")
+            else if (request.kind === MainController.MessageDialog)
                 host.show(messageDialog, { model: request, dismissible: request.dismissible })
         }
     }

@@ -38,14 +38,14 @@ Popup {
                     Layout.preferredHeight: 120
                     placeholderText: "What would you like to tell us?"
                     wrapMode: TextEdit.Wrap
-                    enabled: FeedbackService.state !== "sending"
+                    enabled: FeedbackService.state !== FeedbackService.Sending
                 }
                 TextField {
                     id: email
                     objectName: "feedbackEmail"
                     Layout.fillWidth: true
                     placeholderText: "Your e-mail (optional)"
-                    enabled: FeedbackService.state !== "sending"
+                    enabled: FeedbackService.state !== FeedbackService.Sending
                 }
                 Label {
                     objectName: "feedbackStatus"
@@ -53,17 +53,17 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     visible: text !== ""
-                    color: FeedbackService.state === "failed" ? "red" : (Theme.dark ? "white" : "black")
-                    text: FeedbackService.state === "sending" ? "Sending..."
-                        : FeedbackService.state === "sent" ? "Thank you for your feedback!"
-                        : FeedbackService.state === "failed" ? FeedbackService.errorText : ""
+                    color: FeedbackService.state === FeedbackService.Failed ? "red" : (Theme.dark ? "white" : "black")
+                    text: FeedbackService.state === FeedbackService.Sending ? "Sending..."
+                        : FeedbackService.state === FeedbackService.Sent ? "Thank you for your feedback!"
+                        : FeedbackService.state === FeedbackService.Failed ? FeedbackService.errorText : ""
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignRight
-                    BusyIndicator { running: FeedbackService.state === "sending"; visible: running; implicitWidth: 28; implicitHeight: 28 }
+                    BusyIndicator { running: FeedbackService.state === FeedbackService.Sending; visible: running; implicitWidth: 28; implicitHeight: 28 }
                     Button {
                         objectName: "feedbackCancel"
-                        text: FeedbackService.state === "sent" ? "Close" : "Cancel"
+                        text: FeedbackService.state === FeedbackService.Sent ? "Close" : "Cancel"
                         flat: true
                         onClicked: overlay.close()
                     }
@@ -71,15 +71,15 @@ Popup {
                         objectName: "feedbackSend"
                         text: "Send"
                         highlighted: true
-                        visible: FeedbackService.state !== "sent"
-                        enabled: FeedbackService.state !== "sending"
+                        visible: FeedbackService.state !== FeedbackService.Sent
+                        enabled: FeedbackService.state !== FeedbackService.Sending
                         onClicked: FeedbackService.send(message.text, email.text)
                     }
                 }
                 Connections {
                     target: FeedbackService
                     function onStateChanged() {
-                        if (FeedbackService.state === "sent") { message.text = ""; email.text = "" }
+                        if (FeedbackService.state === FeedbackService.Sent) { message.text = ""; email.text = "" }
                     }
                 }
             }
