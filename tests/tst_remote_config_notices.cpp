@@ -247,7 +247,10 @@ private slots:
         QTRY_VERIFY(m->remoteModel().has_value()); // its start-up has read the configuration
         QSignalSpy dialogs(m, &MainController::dialogRequested);
         server.clearRequests();
-        ControllerRegistry::instance().put(new HomeController(nullptr));
+        auto *home = ControllerRegistry::instance().put(new HomeController(m, nullptr));
+        QTest::qWait(100);
+        QCOMPARE(server.requests().size(), 0); // created, but its page is not shown
+        home->pageShown();
         QTRY_COMPARE(server.requests().size(), 2); // onReady, on a later turn of the loop
         QTRY_COMPARE(messageDialogs(dialogs).size(), 2);
         QVERIFY(m->hasMessage());

@@ -11,7 +11,7 @@ void dependencies()
 {
     auto &registry = ControllerRegistry::instance();
     auto *main = registry.find<MainController>();
-    registry.lazyPut<HomeController>([] { return new HomeController(nullptr); });
+    registry.lazyPut<HomeController>([main] { return new HomeController(main, nullptr); });
     // The player is created at the first channel chosen.
     registry.lazyPut<VideoPlayerController>(
         [main] { return new VideoPlayerController(main, main ? main->lists() : nullptr, nullptr); });

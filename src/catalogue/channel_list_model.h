@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/m3u_parser.h"
+#include "models/playlist_item.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -7,7 +7,6 @@
 #include <optional>
 
 class StringPool;
-using PlaylistItems = QList<PlaylistItemPtr>;
 
 // Turns the text of an M3U playlist into channel records, in the order of
 // their entry lines. Fails (nullopt) on an entry line shorter than eight

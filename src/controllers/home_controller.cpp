@@ -8,17 +8,30 @@
 HomeController *HomeController::create(QQmlEngine *, QJSEngine *)
 {
     auto &registry = ControllerRegistry::instance();
-    if (!registry.isRegistered<HomeController>())
-        registry.put(new HomeController(nullptr)); // only when the bindings did not register one
+    if (!registry.isRegistered<HomeController>()) // only when the bindings did not register one
+        registry.put(new HomeController(registry.find<MainController>(), nullptr));
     auto *c = registry.find<HomeController>();
     QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
     return c;
 }
 
+void HomeController::pageShown()
+{
+    m_shown = true;
+    startLookups();
+}
+
 void HomeController::onReady()
 {
-    if (auto *main = ControllerRegistry::instance().find<MainController>()) {
-        main->fetchMessageDB(QStringLiteral("promotion"));
-        main->fetchMessageDB(QStringLiteral("message"));
-    }
+    m_ready = true;
+    startLookups();
+}
+
+void HomeController::startLookups()
+{
+    if (!m_shown || !m_ready || m_started || !m_mainController)
+        return;
+    m_started = true;
+    m_mainController->fetchMessageDB(QStringLiteral("promotion"));
+    m_mainController->fetchMessageDB(QStringLiteral("message"));
 }

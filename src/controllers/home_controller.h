@@ -1,20 +1,38 @@
 #pragma once
 #include "app/controller.h"
 
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class MainController;
 class QQmlEngine;
 class QJSEngine;
 
-// Created with the home page; one frame later it starts the notice lookups.
+// The home page's controller. The page tells it when it is shown; the notice
+// lookups start then, but not before the frame after the controller was
+// created has been drawn.
 class HomeController : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    // Takes a parent so that QML uses create() instead of constructing its own.
-    explicit HomeController(QObject *parent) : Controller(parent) {}
+    // The wiring hands over the main controller. No default constructor:
+    // QML uses create().
+    HomeController(MainController *mainController, QObject *parent)
+        : Controller(parent), m_mainController(mainController)
+    {
+    }
     static HomeController *create(QQmlEngine *, QJSEngine *);
+
+    Q_INVOKABLE void pageShown();
     void onReady() override;
+
+private:
+    void startLookups();
+
+    QPointer<MainController> m_mainController;
+    bool m_shown = false;
+    bool m_ready = false;
+    bool m_started = false;
 };

@@ -5,8 +5,8 @@ import Telvanto
 Item {
     id: page
     objectName: "homePage"
-    // Created with the page; one frame later it starts the notice lookups.
-    readonly property var homeController: HomeController
+    // The notice lookups start once the page is shown.
+    Component.onCompleted: HomeController.pageShown()
 
     SidebarWidget {
         id: sidebar
