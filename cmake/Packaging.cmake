@@ -22,12 +22,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kesmor.dev")
 # The shared libraries the program links come from dpkg-shlibdeps; what it
-# loads at run time without linking is listed here: the QML modules its views
-# import, the platform plugin, the SVG image plugin (channel logos), the
-# OpenGL drivers, the icon fonts and the default font, and xdg-open for links.
+# loads at run time without linking is listed here: libmpv (the player opens
+# it when it is first needed), the QML modules its views import, the platform
+# plugin, the SVG image plugin (channel logos), the OpenGL drivers, the icon
+# fonts and the default font, and xdg-open for links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(TELVANTO_RUNTIME_PACKAGES
-    qt6-qpa-plugins libqt6svg6
+    libmpv2 qt6-qpa-plugins libqt6svg6
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window
