@@ -106,8 +106,37 @@ int main(int argc, char *argv[])
         playlists.insert(QByteArray("/iptv/") + name,
                          rewrite(args.value("corpus") + "/" + name, base, logos, streams));
 
+    // Channels first in "All Channels" for what the collection needs beyond
+    // plain streams: one that needs its own user agent and referrer, the same
+    // stream asked for with a wrong user agent (it fails and gets its mark),
+    // and one with two audio tracks and a subtitle track.
+    const QByteArray demoAgent = "Mozilla/5.0 (X11; Linux x86_64, Telvanto demo) Gecko/20100101 Firefox/128.0";
+    const QByteArray demoReferrer = base.toUtf8() + "/portal/";
+    {
+        QByteArray &all = playlists["/iptv/index.m3u"];
+        const qsizetype headerEnd = all.indexOf('\n') + 1;
+        const QByteArray logo = base.toUtf8() + "/logo/";
+        all.insert(headerEnd,
+                   "#EXTINF:-1 tvg-logo=\"" + logo + "1.png\" group-title=\"Demo\",Demo: needs its user agent\r\n"
+                   "#EXTVLCOPT:http-user-agent=" + demoAgent + "\r\n"
+                   "#EXTVLCOPT:http-referrer=" + demoReferrer + "\r\n" +
+                   base.toUtf8() + "/guarded/index.m3u8\r\n"
+                   "#EXTINF:-1 tvg-logo=\"" + logo + "2.png\" group-title=\"Demo\",Demo: wrong user agent\r\n"
+                   "#EXTVLCOPT:http-user-agent=SomeOtherPlayer/1.0\r\n"
+                   "#EXTVLCOPT:http-referrer=" + demoReferrer + "\r\n" +
+                   base.toUtf8() + "/guarded/index.m3u8?wrong\r\n"
+                   "#EXTINF:-1 tvg-logo=\"" + logo + "3.png\" group-title=\"Demo\",Demo: audio and subtitle tracks\r\n" +
+                   base.toUtf8() + "/media/tracks.mkv\r\n");
+    }
+
     server.setHandler([&](const HttpRequest &r) -> HttpResponse {
-        const QByteArray path = r.path;
+        QByteArray path = r.path;
+        if (path.startsWith("/guarded/")) {
+            // As the servers that refuse other players: 403 unless both match.
+            if (r.header("user-agent") != demoAgent || r.header("referer") != demoReferrer)
+                return HttpResponse::text("forbidden", "text/plain", 403);
+            path = "/hls/a/" + path.mid(9);
+        }
         if (playlists.contains(path))
             return HttpResponse::text(playlists.value(path), "audio/x-mpegurl");
         if (path.startsWith("/logo/")) {
@@ -122,6 +151,8 @@ int main(int argc, char *argv[])
             file.headers = {qMakePair(QByteArray("Content-Type"),
                                       path.endsWith(".m3u8") ? QByteArray("application/vnd.apple.mpegurl")
                                                              : QByteArray("video/mp2t"))};
+            if (path.endsWith(".mkv"))
+                file.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("video/x-matroska"))};
             if (path.endsWith(".mp4"))
                 file.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("video/mp4"))};
             return file;

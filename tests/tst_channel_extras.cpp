@@ -35,6 +35,23 @@ class TestChannelExtras : public QObject
     bool guardOpen = false; // the guarded streams let anyone in
 
     QString url(const QString &path) const { return server.baseUrl() + path; }
+    // Enough channels after the six above for the list to scroll.
+    static QByteArray fillers(const QByteArray &base)
+    {
+        QByteArray out;
+        for (int i = 1; i <= kFillers; ++i)
+            out += "#EXTINF:-1 group-title=\"Filler\",Filler " + QByteArray::number(i) + "\n" + base +
+                   "/plain.mp4?" + QByteArray::number(i) + "\n";
+        return out;
+    }
+    static constexpr int kFillers = 30;
+    void press(Qt::Key key)
+    {
+        QQuickItem *view = app->findVisible("videoView");
+        QVERIFY(view);
+        view->forceActiveFocus();
+        QTest::keyClick(app->window(), key);
+    }
     PlaylistItemPtr channelNamed(const QString &name) const
     {
         for (const PlaylistItemPtr &item : main->channels())
@@ -137,7 +154,7 @@ private slots:
                     "#EXTINF:-1 group-title=\"Test\",Tracks\n" +
                     base + "/tracks.mkv\n"
                     "#EXTINF:-1 group-title=\"Test\",Plain\n" +
-                    base + "/plain.mp4\n",
+                    base + "/plain.mp4\n" + fillers(base),
                     "audio/x-mpegurl");
             }
             if (path.startsWith("/guarded/")) {
@@ -163,7 +180,7 @@ private slots:
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(main && video);
-        QCOMPARE(main->channels().size(), 6);
+        QCOMPARE(main->channels().size(), 6 + kFillers);
     }
 
     void cleanupTestCase()
@@ -284,6 +301,61 @@ private slots:
         QCOMPARE(items.at(1)->property("checked").toBool(), true);
         QCOMPARE(items.at(2)->property("checked").toBool(), true);
         closeMenus();
+    }
+
+    // Page Down / Page Up step through the list as the sidebar shows it,
+    // never past an end; Backspace goes back and, twice, returns; M mutes
+    // and unmutes like the volume button; the list follows the channel.
+    void zappingKeys()
+    {
+        QVERIFY(playAndSettle(channelNamed("Plain")));
+        press(Qt::Key_PageUp);
+        QTRY_COMPARE(video->currentName(), QString("Tracks"));
+        press(Qt::Key_PageDown);
+        QTRY_COMPARE(video->currentName(), QString("Plain"));
+        press(Qt::Key_PageDown);
+        QTRY_COMPARE(video->currentName(), QString("Filler 1"));
+        press(Qt::Key_Backspace);
+        QTRY_COMPARE(video->currentName(), QString("Plain"));
+        press(Qt::Key_Backspace);
+        QTRY_COMPARE(video->currentName(), QString("Filler 1"));
+
+        const double volume = video->player()->volume();
+        QVERIFY(volume > 0);
+        press(Qt::Key_M);
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        QVERIFY(video->volume()->mutedByButton());
+        press(Qt::Key_M);
+        QTRY_COMPARE(video->player()->volume(), volume);
+        QVERIFY(!video->volume()->mutedByButton());
+
+        // The last channel, chosen from elsewhere: the list scrolls to it,
+        // and Page Down goes nowhere.
+        QQuickItem *list = app->findVisible("channelsView");
+        QVERIFY(list);
+        const double before = list->property("contentY").toDouble(); // "Filler 1" kept in view
+        QVERIFY(before < 200);
+        const QString last = QString("Filler %1").arg(kFillers);
+        QVERIFY(playAndSettle(channelNamed(last)));
+        QTRY_VERIFY(list->property("contentY").toDouble() > before + 500);
+        const double listBottom = list->property("contentY").toDouble() + list->height();
+        QVERIFY(list->property("contentHeight").toDouble() - listBottom < 1);
+        press(Qt::Key_PageDown);
+        QTest::qWait(500);
+        QCOMPARE(video->currentName(), last);
+
+        // A searched list: the steps stay inside it; from a channel it does
+        // not hold, Page Up starts at its last row.
+        main->search("Guarded by");
+        QCOMPARE(main->channels().size(), 2);
+        press(Qt::Key_PageUp);
+        QTRY_COMPARE(video->currentName(), QString("Guarded by attributes"));
+        press(Qt::Key_PageUp);
+        QTRY_COMPARE(video->currentName(), QString("Guarded by options"));
+        press(Qt::Key_PageUp);
+        QTest::qWait(500);
+        QCOMPARE(video->currentName(), QString("Guarded by options"));
+        main->search("");
     }
 
     // One audio track and no subtitles: nothing to choose, no menu.

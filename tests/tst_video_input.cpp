@@ -32,6 +32,10 @@ private slots:
         row("down", Qt::Key_Down, A::StepVolume, -1);
         row("F", Qt::Key_F, A::ToggleFullscreen);
         row("escape", Qt::Key_Escape, A::LeaveFullscreen);
+        row("page down", Qt::Key_PageDown, A::StepChannel, 1);
+        row("page up", Qt::Key_PageUp, A::StepChannel, -1);
+        row("backspace", Qt::Key_Backspace, A::BackToPrevious);
+        row("M", Qt::Key_M, A::ToggleMute);
         for (auto [name, key] : {std::pair{"L is not I", Qt::Key_L}, {"return", Qt::Key_Return}, {"K", Qt::Key_K}})
             QTest::newRow(name) << int(key) << false << 0 << 0.0;
     }

@@ -1,5 +1,6 @@
 #include "channel_memory.h"
 
+#include "controllers/channel_zapping.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "player/media_player.h"
@@ -39,8 +40,16 @@ void ChannelMemory::attach(VideoPlayerController *controller)
     });
     // A new choice starts over: what follows concerns its file.
     connect(controller, &VideoPlayerController::currentNameChanged, this, [this] { m_starting = false; });
+    // Each choice puts its channel first in the history, just before playing it.
+    connect(controller, &VideoPlayerController::historyChanged, this, &ChannelMemory::playingChanged,
+            Qt::QueuedConnection);
     if (MediaPlayer *player = controller->player())
         connect(player, &MediaPlayer::bufferingChanged, this, &ChannelMemory::onBufferingChanged);
+}
+
+int ChannelMemory::playingRow() const
+{
+    return m_controller ? ChannelZapping::shownRowOf(m_controller->mainController(), m_controller->currentItem()) : -1;
 }
 
 QString ChannelMemory::currentLink() const

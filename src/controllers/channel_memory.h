@@ -57,8 +57,12 @@ public:
     void clearFailed(const QString &link);
     void clearAll();
 
+    // The shown row of the channel playing, or -1: the channel list keeps it in view.
+    Q_INVOKABLE int playingRow() const;
+
 signals:
     void failuresChanged();
+    void playingChanged(); // a channel was chosen
 
 private:
     void onBufferingChanged();

@@ -1,6 +1,7 @@
 #include "video_input.h"
 
 #include "app/controller_registry.h"
+#include "controllers/channel_zapping.h"
 #include "controllers/video_player_controller.h"
 #include "platform/wake_lock.h"
 #include "player/media_player.h"
@@ -77,6 +78,11 @@ constexpr VideoInput::KeyBinding kKeys[] = {
     {Qt::Key_Down, A::StepVolume, -1},
     {Qt::Key_F, A::ToggleFullscreen},
     {Qt::Key_Escape, A::LeaveFullscreen},
+    // Zapping: keys the playback rules above leave free.
+    {Qt::Key_PageDown, A::StepChannel, +1},
+    {Qt::Key_PageUp, A::StepChannel, -1},
+    {Qt::Key_Backspace, A::BackToPrevious},
+    {Qt::Key_M, A::ToggleMute},
 };
 } // namespace
 
@@ -166,6 +172,9 @@ void VideoInput::perform(const KeyBinding &binding)
     case Action::PlayOrPause: p->playOrPause(); break;
     case Action::SeekBy: p->seek(p->position() + binding.amount); break;
     case Action::StepVolume: m_controller->volume()->step(int(binding.amount)); break;
+    case Action::StepChannel: ChannelZapping::step(m_controller, int(binding.amount)); break;
+    case Action::BackToPrevious: ChannelZapping::back(m_controller); break;
+    case Action::ToggleMute: m_controller->volume()->pressButton(); break;
     case Action::ToggleFullscreen:
     case Action::LeaveFullscreen: break;
     }

@@ -60,9 +60,15 @@ class VideoInput : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool holdsWakeLock READ holdsWakeLock WRITE setHoldsWakeLock NOTIFY holdsWakeLockChanged FINAL)
 public:
-    enum class Action { Play, Pause, PlayOrPause, SeekBy, StepVolume, ToggleFullscreen, LeaveFullscreen };
+    enum class Action {
+        Play, Pause, PlayOrPause, SeekBy, StepVolume, ToggleFullscreen, LeaveFullscreen,
+        StepChannel,    // the next (amount 1) or previous (-1) row of the sidebar's channel list
+        BackToPrevious, // the channel played before this one
+        ToggleMute      // as the volume button
+    };
     Q_ENUM(Action)
-    // One row of the key table; amount: seconds for SeekBy, direction for StepVolume.
+    // One row of the key table; amount: seconds for SeekBy, direction for
+    // StepVolume and StepChannel.
     struct KeyBinding
     {
         int key;

@@ -35,6 +35,15 @@ Item {
                 target: MainController.channels
                 function onContentReplaced() { view.positionViewAtBeginning() }
             }
+            // The channel playing stays in view (chosen from the keyboard or the history).
+            Connections {
+                target: ChannelMemory
+                function onPlayingChanged() {
+                    const row = ChannelMemory.playingRow()
+                    if (row >= 0)
+                        view.positionViewAtIndex(row, ListView.Contain)
+                }
+            }
             delegate: ItemDelegate {
                 id: row
                 required property int index
