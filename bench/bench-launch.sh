@@ -53,7 +53,7 @@ run() {
   local dir="$scratch/$name"
   mkdir -p "$dir"
   local start; start=$(now_us)
-  "$@" >/dev/null 2>&1 &
+  "$@" >"$dir/log" 2>&1 &
   local pid=$!
   local i=0 t
   : >"$dir/times"

@@ -7,6 +7,7 @@
 #include "controllers/video_player_controller.h"
 #include "platform/logo_provider.h"
 #include "platform/window_options.h"
+#include "player/mpv_library.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -27,6 +28,8 @@ void prepareToolkit()
 void prepareApplication(QGuiApplication &app)
 {
     std::setlocale(LC_NUMERIC, "C"); // libmpv refuses other numeric locales
+    // The media layer: libmpv loads while the window and the playlist come up.
+    MpvLibrary::loadInBackground();
     app.setOrganizationName(QStringLiteral("Telvanto"));
     app.setApplicationName(QStringLiteral("Telvanto"));
     app.setApplicationDisplayName(QStringLiteral("Telvanto"));

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <mpv/client.h>
 
+#include "player/mpv_library.h"
+
 namespace {
 // Properties set right after creation, in this order.
 const char *const kInitialProperties[][2] = {

@@ -2,6 +2,8 @@
 
 #include <mpv/client.h>
 
+#include "player/mpv_library.h"
+
 namespace {
 const mpv_node *member(const mpv_node &map, const char *key)
 {

@@ -15,6 +15,8 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include "player/mpv_library.h"
+
 static void *procAddress(void *, const char *name)
 {
     QOpenGLContext *glctx = QOpenGLContext::currentContext();
