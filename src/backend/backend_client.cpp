@@ -18,7 +18,7 @@ static constexpr int kMaxRedirects = 5;
 
 static BackendFailure answerTooLarge()
 {
-    return BackendFailure::request(QString::fromUtf8("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
+    return BackendFailure::request(QStringLiteral("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
 }
 
 BackendClient::BackendClient(QString endpoint, QString cookieFolder, QObject *parent)
@@ -122,7 +122,7 @@ QByteArray BackendClient::encodeQuery(const QList<QPair<QString, QVariant>> &par
             continue;
         if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
             for (const QVariant &element : value.toList())
-                add(name + QString::fromUtf8("[]"), element);
+                add(name + QStringLiteral("[]"), element);
         } else {
             add(name, value);
         }
@@ -212,7 +212,7 @@ BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteAr
 {
     const std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Latin1);
     if (!decoded)
-        return BackendFailure::request(QString::fromUtf8("The answer is not valid ") +
+        return BackendFailure::request(QStringLiteral("The answer is not valid ") +
                                        QString::fromLatin1(charsetParameter(contentType)));
     const QString &text = *decoded;
 
@@ -222,7 +222,7 @@ BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteAr
             return BackendFailure::request(text);
         const auto body = parseJson(text);
         if (body.is_discarded())
-            return BackendFailure::request(QString::fromUtf8("FormatException: the error answer is not JSON"));
+            return BackendFailure::request(QStringLiteral("FormatException: the error answer is not JSON"));
         std::optional<QString> message, type;
         std::optional<int> code;
         if (body.is_object()) {
@@ -243,7 +243,7 @@ BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteAr
     if (isJson) {
         answer.json = parseJson(text);
         if (answer.json.is_discarded())
-            return BackendFailure::request(QString::fromUtf8("FormatException: the answer is not JSON"));
+            return BackendFailure::request(QStringLiteral("FormatException: the answer is not JSON"));
         answer.isJson = true;
     } else {
         answer.text = text;

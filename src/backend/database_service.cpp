@@ -51,7 +51,7 @@ BackendResult<RemoteDocumentList> DatabaseService::documentListFrom(BackendAnswe
 
 QCoro::Task<BackendResult<RemoteDocument>> DatabaseService::getDocument()
 {
-    const QString path = QStringLiteral("/databases/%1/collections/%2/documents/%3")
+    const QString path = QString::fromUtf8("/databases/%1/collections/%2/documents/%3")
                              .arg(Settings::appwriteDatabaseId(), Settings::remoteConfigCollectionId(),
                                   Settings::remoteConfigDocumentId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), QVariant()}};
@@ -65,7 +65,7 @@ QCoro::Task<BackendResult<RemoteDocument>> DatabaseService::getDocument()
 
 QCoro::Task<BackendResult<RemoteDocumentList>> DatabaseService::listDocuments(QStringList queries)
 {
-    const QString path = QStringLiteral("/databases/%1/collections/%2/documents")
+    const QString path = QString::fromUtf8("/databases/%1/collections/%2/documents")
                              .arg(Settings::appwriteDatabaseId(), Settings::messageCollectionId());
     QList<QPair<QString, QVariant>> params{{QString::fromLatin1("queries"), queries}};
     BackendResult<BackendAnswer> answer = co_await m_client->get(path, std::move(params));

@@ -18,7 +18,7 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
 {
     std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Utf8);
     if (!decoded) {
-        *error = QString::fromUtf8("the body is not valid in its character set");
+        *error = QStringLiteral("the body is not valid in its character set");
         return std::nullopt;
     }
     QString text = std::move(*decoded);
@@ -26,7 +26,7 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
         const auto value = nlohmann::json::parse(text.toStdString(), nullptr, false);
         if (!value.is_discarded()) {
             if (!value.is_string()) {
-                *error = QString::fromUtf8("the JSON body is not text");
+                *error = QStringLiteral("the JSON body is not text");
                 return std::nullopt;
             }
             text = exactFromUtf8(value.get_ref<const std::string &>());
@@ -35,7 +35,7 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
         }
     }
     if (text.isEmpty()) {
-        *error = QString::fromUtf8("empty body");
+        *error = QStringLiteral("empty body");
         return std::nullopt;
     }
     return text;

@@ -6,13 +6,13 @@
 
 static const QString &favoritesKey()
 {
-    static const QString key = QString::fromUtf8("favorites");
+    static const QString key = QStringLiteral("favorites");
     return key;
 }
 
 static const QString &historyKey()
 {
-    static const QString key = QString::fromUtf8("history");
+    static const QString key = QStringLiteral("history");
     return key;
 }
 

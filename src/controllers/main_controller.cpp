@@ -136,9 +136,9 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
 
 QVariantMap MainController::errorDialog(const QString &message) const
 {
-    return {{QString::fromUtf8("kind"), int(ErrorDialog)},
-            {QString::fromUtf8("title"), QString::fromUtf8("Error")},
-            {QString::fromUtf8("message"), message}};
+    return {{QStringLiteral("kind"), int(ErrorDialog)},
+            {QStringLiteral("title"), QStringLiteral("Error")},
+            {QStringLiteral("message"), message}};
 }
 
 void MainController::openDialog(const QVariantMap &dialog) { emit dialogRequested(dialog); }

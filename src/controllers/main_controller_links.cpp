@@ -28,35 +28,35 @@ void MainController::downloadUpdate()
     // One that parses but is no web address still reports the refusal.
     if (!link.isEmpty() && !QUrl(link, QUrl::StrictMode).isValid())
         return;
-    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+    openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
 void MainController::showDevSite()
 {
     const QString link = m_remoteModel ? m_remoteModel->message.devSiteUrl : Settings::defaultSiteUrl();
-    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+    openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
 void MainController::openTelegram()
 {
     const QString link =
         m_remoteModel ? m_remoteModel->message.telegramUrl : Settings::defaultTelegramUrl();
-    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+    openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
 void MainController::sendEmail()
 {
     QUrl url;
-    url.setScheme(QString::fromUtf8("mailto"));
+    url.setScheme(QStringLiteral("mailto"));
     url.setPath(Settings::developerEmail());
-    url.setQuery(QString::fromUtf8("subject=Telvanto"));
+    url.setQuery(QStringLiteral("subject=Telvanto"));
     if (!m_urlOpener(url)) {
-        DebugLog::write(QString::fromUtf8("Send Dev email failed"));
-        openDialog(errorDialog(QString::fromUtf8("Could not send email")));
+        DebugLog::write(QStringLiteral("Send Dev email failed"));
+        openDialog(errorDialog(QStringLiteral("Could not send email")));
     }
 }
 
 void MainController::openLink(const QString &link)
 {
-    openExternalLink(link, QString::fromUtf8("Could not launch browser"));
+    openExternalLink(link, QStringLiteral("Could not launch browser"));
 }

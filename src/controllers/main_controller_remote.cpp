@@ -16,7 +16,7 @@ void MainController::initAppwrite()
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     delete m_client;
     m_client = new BackendClient(Settings::appwriteEndpoint(),
-                                 QDir(dataFolder).filePath(QString::fromUtf8("cookies")), this);
+                                 QDir(dataFolder).filePath(QStringLiteral("cookies")), this);
     m_client->setProject(Settings::appwriteProjectId());
     m_client->startPreparation();
     m_databases = std::make_unique<DatabaseService>(m_client);
@@ -120,8 +120,8 @@ void MainController::setDefaultMessage() { m_messageModel = MessageModel::empty(
 void MainController::openMessageDialog(const MessageModel &model, bool dismissible)
 {
     QVariantMap dialog = model.toVariantMap();
-    dialog.insert(QString::fromUtf8("kind"), int(MessageDialog));
-    dialog.insert(QString::fromUtf8("dismissible"), dismissible);
+    dialog.insert(QStringLiteral("kind"), int(MessageDialog));
+    dialog.insert(QStringLiteral("dismissible"), dismissible);
     openDialog(dialog);
 }
 
@@ -137,12 +137,12 @@ void MainController::handleMessageNotification()
     const qint64 count = m_messageModel ? m_messageModel->message.count : 0;
     if (count > 0) {
         setHasMessage(true);
-        if (m_prefs->integer(QString::fromUtf8("msgCountBadge")) != count)
+        if (m_prefs->integer(QStringLiteral("msgCountBadge")) != count)
             setHasUnreadMessage(true);
-        update(QString::fromUtf8("sidebar"));
+        update(QStringLiteral("sidebar"));
     }
-    if (m_prefs->integer(QString::fromUtf8("msgCount")) != count && count > 0) {
-        m_prefs->setInteger(QString::fromUtf8("msgCount"), count);
+    if (m_prefs->integer(QStringLiteral("msgCount")) != count && count > 0) {
+        m_prefs->setInteger(QStringLiteral("msgCount"), count);
         openMessageDialog(*m_messageModel, false);
     }
 }
@@ -193,5 +193,5 @@ void MainController::handleMessageError()
 {
     m_messageModel = MessageModel::empty();
     setHasMessage(false);
-    update(QString::fromUtf8("sidebar"));
+    update(QStringLiteral("sidebar"));
 }

@@ -29,7 +29,7 @@ VideoPlayerController::VideoPlayerController(MainController *mainController, Fav
         return;
     // The history strip follows the history.
     connect(m_lists, &FavoritesHistory::historyChanged, this, [this] {
-        update(QString::fromUtf8("carousel"));
+        update(QStringLiteral("carousel"));
         emit historyChanged();
     });
     // A favourite removed from the favourites list: the heart of the channel

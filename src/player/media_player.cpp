@@ -187,9 +187,9 @@ void MediaPlayer::drainEvents()
 
 bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const QString &text)
 {
-    static const QStringList prefixes = {QString::fromUtf8("file"), QString::fromUtf8("vd"),
-                                         QString::fromUtf8("ad"), QString::fromUtf8("cplayer"),
-                                         QString::fromUtf8("stream")};
+    static const QStringList prefixes = {QStringLiteral("file"), QStringLiteral("vd"),
+                                         QStringLiteral("ad"), QStringLiteral("cplayer"),
+                                         QStringLiteral("stream")};
     if (level.trimmed() != QLatin1String("error"))
         return false;
     // A machine without a sound device still shows the picture: libmpv goes
@@ -249,7 +249,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
                 // The stream ended because its segments were gone: a dead
                 // channel, not the end of a programme.
                 m_segmentsFailed = false;
-                emit error(QString::fromUtf8("Failed to open segment"));
+                emit error(QStringLiteral("Failed to open segment"));
                 break;
             }
             if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data)) {
@@ -324,7 +324,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *log = static_cast<const mpv_event_log_message *>(event.data);
         const QString text = QString::fromUtf8(log->text);
-        DebugLog::write(QString::fromUtf8("mpv [%1] %2: %3")
+        DebugLog::write(QStringLiteral("mpv [%1] %2: %3")
                             .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
         if (!m_logsCurrent) // about a file before the one last opened
             break;
@@ -442,7 +442,7 @@ QCoro::Task<> MediaPlayer::open(QString link, FileOptions options)
         setPlaying(true);
         int64_t zero = 0;
         mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
-    }, [this] { emit error(QString::fromUtf8("libmpv could not be started")); });
+    }, [this] { emit error(QStringLiteral("libmpv could not be started")); });
 }
 
 QCoro::Task<> MediaPlayer::stop()
@@ -490,7 +490,7 @@ QCoro::Task<> MediaPlayer::seek(double seconds)
     return inTurn([this, seconds] {
         // libmpv reads a negative absolute time as counted from the end: going
         // back ten seconds near the start would jump close to the end.
-        command(QString::fromUtf8("seek %1 absolute").arg(qMax(0.0, seconds), 0, 'f', 4).toUtf8().constData());
+        command(QStringLiteral("seek %1 absolute").arg(qMax(0.0, seconds), 0, 'f', 4).toUtf8().constData());
         setCompleted(false);
     });
 }
