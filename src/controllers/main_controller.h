@@ -180,7 +180,7 @@ private:
     void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
     void applyShowMessage(const BackendResult<RemoteDocumentList> &list);
 
-    // Fields, in the controller's documented order.
+    // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
     BackendClient *m_client = nullptr;
     std::unique_ptr<DatabaseService> m_databases;
     PreferenceStore *m_prefs = nullptr;

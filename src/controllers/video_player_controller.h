@@ -68,7 +68,7 @@ private:
     void setIsUnavailable(bool v);
     QCoro::Task<> onPlayerError(QString message);
 
-    // Fields, in the controller's documented order.
+    // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
     MainController *m_mainController;
     FavoritesHistory *m_lists;
     PlaylistItemPtr m_currentItem;
