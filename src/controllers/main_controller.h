@@ -98,6 +98,8 @@ public:
     BackendClient *client() const { return m_client; }
     DatabaseService *databases() const { return m_databases.get(); }
     ApiProvider *apiProvider() const { return m_apiProvider; }
+    // The HTTP headers the loaded playlists ask for, by stream address.
+    const StreamHeadersRegistry &streamHeaders() const { return m_streamHeaders; }
     QString version() const;
     QStringList modes() const;
 
@@ -115,8 +117,6 @@ public:
     void getCategories();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
     Q_INVOKABLE void search(const QString &query);
-    // The HTTP headers the loaded playlists ask for, by stream address.
-    const StreamHeadersRegistry &streamHeaders() const { return m_streamHeaders; }
     Q_INVOKABLE void toggleSearchMode(bool browse);
     Q_INVOKABLE void onChannelTapAt(int row);
     void onChannelTap(const PlaylistItemPtr &item);

@@ -279,6 +279,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
                 if (node->format == MPV_FORMAT_STRING)
                     setSubtitle(event.reply_userdata == SubText ? 0 : 1,
                                 QString::fromUtf8(node->u.string));
+            } else if (prop->format == MPV_FORMAT_NONE) {
+                // No subtitle track any more (turned off from the track menu):
+                // its last line must not stay on screen.
+                setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
             }
             break;
         }
@@ -297,10 +301,6 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     if (event.error < 0) {
         emit error(QString::fromUtf8(mpv_error_string(event.error)));
         return;
-            } else if (prop->format == MPV_FORMAT_NONE) {
-                // No subtitle track any more (turned off from the track menu):
-                // its last line must not stay on screen.
-                setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
     }
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
