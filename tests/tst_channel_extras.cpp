@@ -94,7 +94,7 @@ class TestChannelExtras : public QObject
         const QPoint centre = view->mapToScene({view->width() / 2, view->height() / 2}).toPoint();
         QTest::mouseClick(app->window(), Qt::RightButton, {}, centre);
         QList<QQuickItem *> items;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] { // the caller checks the entries found
             items = app->findAll<QQuickItem>("trackMenuItem");
             // Entries of an earlier opening may wait for their deletion.
             items.removeIf([](QQuickItem *i) { return !i->window() || !i->isVisible(); });

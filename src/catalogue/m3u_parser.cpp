@@ -109,7 +109,7 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
             const qsizetype space = TextScan::find(entry, u' ');
             const qsizetype lastComma = TextScan::findLast(entry, u',');
             pending = PendingEntry{space < 0 ? entry : entry.first(space),
-                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(), {}, {}, {}};
+                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(), {}, {}, {}, {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
             if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);
