@@ -58,10 +58,14 @@ run() {
   local i=0 t
   : >"$dir/times"
   while :; do
-    xwd -root -silent >"$dir/$i.xwd"
-    t=$(now_us)
-    echo "$i $((t - start))" >>"$dir/times"
-    i=$((i + 1))
+    # A grab can fail while the window is being mapped; it is left out.
+    if xwd -root -silent >"$dir/$i.xwd" 2>/dev/null; then
+      t=$(now_us)
+      echo "$i $((t - start))" >>"$dir/times"
+      i=$((i + 1))
+    else
+      t=$(now_us)
+    fi
     [ $((t - start)) -ge $((settle * 1000000)) ] && break
   done
   kill "$pid" 2>/dev/null || true
