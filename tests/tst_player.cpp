@@ -1,6 +1,7 @@
 #include "app/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/video_input.h"
 #include "controllers/video_player_controller.h"
 #include "appwrite_standin.h"
 #include "loopback_server.h"
@@ -85,6 +86,16 @@ class TestPlayer : public QObject
             QTest::qWait(15);
         }
         QTest::mouseMove(app->window(), centre);
+    }
+    // The bars shown, faded in and laid out, as a user sees them before a click.
+    bool showBars(const QPoint &at)
+    {
+        QTest::mouseMove(app->window(), at + QPoint(1, 1));
+        QTest::mouseMove(app->window(), at);
+        return QTest::qWaitFor([&] {
+            QQuickItem *bars = app->findVisible("videoControls");
+            return bars && bars->opacity() == 1.0;
+        }, 5000);
     }
     // libmpv names its threads "mpv/...".
     static QStringList libmpvThreads()
@@ -254,12 +265,10 @@ private slots:
         QTRY_COMPARE(screenSaver.active(), 1);
         // The fullscreen copy of the view takes no lock of its own.
         QQuickWindow *w = app->window();
-        app->findVisible("videoView")->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_F);
         QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
         QTest::qWait(300);
         QCOMPARE(screenSaver.active(), 1);
-        app->findVisible("fullscreenVideoView")->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->property("fullscreen").toBool());
         QTest::qWait(300);
@@ -291,7 +300,6 @@ private slots:
         QCoro::waitFor(p->pause());
         QCoro::waitFor(p->seek(from));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(p->position() - from) < 0.3, 5000);
-        app->findVisible("videoView")->forceActiveFocus();
         QTest::keyClick(app->window(), Qt::Key(key));
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(p->position() - to) < 0.5, qPrintable(QString::number(p->position())), 5000);
     }
@@ -381,9 +389,9 @@ private slots:
         QTest::addColumn<int>("delay"); // ms before the next choice; 0: in the same event
         for (int delay : {0, 2, 5}) {
             const QByteArray after = " after " + QByteArray::number(delay) + " ms";
-            QTest::newRow("refused" + after) << QString("http://127.0.0.1:9/live.m3u8") << delay;
-            QTest::newRow("404" + after) << url("/missing.m3u8") << delay;
-            QTest::newRow("an HTML page" + after) << url("/html") << delay;
+            QTest::newRow(("refused" + after).constData()) << QString("http://127.0.0.1:9/live.m3u8") << delay;
+            QTest::newRow(("404" + after).constData()) << url("/missing.m3u8") << delay;
+            QTest::newRow(("an HTML page" + after).constData()) << url("/html") << delay;
         }
     }
     void aChannelLeftBehindDoesNotMarkTheNext()
@@ -487,69 +495,112 @@ private slots:
         app->screenshot("controls");
         QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
 
-        // Volume: keys and scrolling stop at 100 and 0.
-        view->forceActiveFocus();
-        QCoro::waitFor(video->player()->setVolume(100));
-        QTRY_COMPARE(video->player()->volume(), 100.0);
-        QTest::keyClick(w, Qt::Key_Up);
-        QTest::qWait(200);
-        QCOMPARE(video->player()->volume(), 100.0);
-        QWheelEvent up(centre, view->mapToGlobal(QPointF(centre)), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w, &up);
-        QTest::qWait(200);
-        QCOMPARE(video->player()->volume(), 100.0);
-        QCoro::waitFor(video->player()->setVolume(0));
-        QTRY_COMPARE(video->player()->volume(), 0.0);
-        QTest::keyClick(w, Qt::Key_Down);
-        QTest::qWait(200);
-        QCOMPARE(video->player()->volume(), 0.0);
-        QTest::keyClick(w, Qt::Key_Up);
-        QTRY_COMPARE(video->player()->volume(), 5.0);
+        // No test here gives the video the keyboard focus itself: it has it
+        // from being shown, and keeps it through clicks on the controls.
+        QVERIFY(QTest::qWaitForWindowActive(w));
 
-        // The volume button: mute and restore, and full volume from 0.
-        QCoro::waitFor(video->player()->setVolume(50));
-        QTRY_COMPARE(video->player()->volume(), 50.0);
-        QTest::mouseMove(w, centre);
-        // The bars hide 3 s after the pointer stops: bring them back before each press.
+        // Volume: keys and the wheel stop at 100 and 0; steps add up from the
+        // volume last asked for, before libmpv reports each one.
+        VolumeControl *volume = video->volume();
+        auto settle = [&](double v) {
+            QCoro::waitFor(volume->set(v));
+            QTRY_COMPARE(video->player()->volume(), v);
+        };
+        auto wheel = [&](int dy) {
+            QWheelEvent e(centre, view->mapToGlobal(QPointF(centre)), {}, {0, dy}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w, &e);
+        };
+        settle(100);
+        QTest::keyClick(w, Qt::Key_Up);
+        wheel(120);
+        QCOMPARE(volume->asked(), 100.0);
+        settle(0);
+        QTest::keyClick(w, Qt::Key_Down);
+        wheel(-120);
+        QCOMPARE(volume->asked(), 0.0);
+        for (int i = 0; i < 10; ++i)
+            wheel(120);
+        QCOMPARE(volume->asked(), 50.0);
+        QTest::keyClick(w, Qt::Key_Up);
+        QTest::keyClick(w, Qt::Key_Up);
+        QCOMPARE(volume->asked(), 60.0);
+        QTRY_COMPARE(video->player()->volume(), 60.0);
+        QTest::qWait(300);
+        QCOMPARE(video->player()->volume(), 60.0); // no report of an earlier step comes after
+
+        // The volume button: mute and restore, and full volume from 0 set
+        // with the slider. The mute is remembered after the bars, and the
+        // button with them, have gone.
+        settle(50);
         auto pressVolume = [&] {
-            QTest::mouseMove(w, centre + QPoint(2, 2));
-            QTest::mouseMove(w, centre);
-            QTRY_VERIFY(app->findVisible("volumeIcon"));
+            QVERIFY(showBars(centre));
             RunningApp::click(app->findVisible("volumeIcon"));
         };
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 50.0);
-        QCoro::waitFor(video->player()->setVolume(0)); // as if the slider went to 0
+        QVERIFY(showBars(centre));
+        QQuickItem *slider = app->findVisible("volumeSlider");
+        QVERIFY(slider);
+        QTest::mouseMove(w, app->findVisible("volumeIcon")->mapToScene({24, 24}).toPoint());
+        QTRY_COMPARE(slider->parentItem()->width(), 52.0); // slid out
+        RunningApp::click(slider, {1, slider->height() / 2});
         QTRY_COMPARE(video->player()->volume(), 0.0);
+        QTest::keyClick(w, Qt::Key_Right); // a slider with the focus would move
+        QTest::qWait(200);
+        QCOMPARE(volume->asked(), 0.0);
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 100.0);
 
-        // The favourite heart changes at once.
-        const bool before = video->isFavorite();
-        QTest::mouseMove(w, centre + QPoint(3, 0));
-        QTRY_VERIFY(app->findVisible("favoriteButton"));
-        RunningApp::click(app->findVisible("favoriteButton"));
-        QCOMPARE(video->isFavorite(), !before);
+        // After a click on a control the keys act on the video: Space plays
+        // or pauses, and does not press the control again.
+        for (const char *control : {"favoriteButton", "playPauseButton", "volumeIcon"}) {
+            const bool favourite = video->isFavorite();
+            const bool playing = video->player()->playing();
+            const double asked = volume->asked();
+            QVERIFY(showBars(centre));
+            RunningApp::click(app->findVisible(control));
+            // What the click did, once done.
+            QTRY_VERIFY2(video->isFavorite() != favourite || video->player()->playing() != playing ||
+                             volume->asked() != asked,
+                         control);
+            const bool favouriteAfter = video->isFavorite();
+            const double askedAfter = volume->asked();
+            const bool playingAfter = video->player()->playing();
+            QTest::keyClick(w, Qt::Key_Space);
+            QTRY_VERIFY2(video->player()->playing() != playingAfter, control);
+            QCOMPARE(video->isFavorite(), favouriteAfter);
+            QCOMPARE(volume->asked(), askedAfter);
+        }
+        if (!video->player()->playing())
+            QCoro::waitFor(video->player()->play());
 
-        // Fullscreen: the button, F, Escape, a double click.
+        // Fullscreen: the button, F, Escape, a double click; the mute made in
+        // the window is undone on the fullscreen page; back in the window the
+        // keys act on the picture at once.
         auto fullscreen = [&] { return app->window()->property("fullscreen").toBool(); };
-        QTest::mouseMove(w, centre);
-        QTRY_VERIFY(app->findVisible("fullscreenButton"));
+        volume->slide(50); // as the slider does: the button forgets the mute of the loop above
+        QTRY_COMPARE(video->player()->volume(), 50.0);
+        pressVolume();
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        QVERIFY(showBars(centre));
         RunningApp::click(app->findVisible("fullscreenButton"));
         QTRY_VERIFY(fullscreen());
         QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
         QTRY_VERIFY(pictureColours() > 0);
+        const QPoint fsCentre(w->width() / 2, w->height() / 2);
+        QVERIFY(showBars(fsCentre));
+        RunningApp::click(app->findVisible("volumeIcon"));
+        QTRY_COMPARE(video->player()->volume(), 50.0);
         app->screenshot("fullscreen");
-        app->findVisible("fullscreenVideoView")->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!fullscreen());
-        view = app->findVisible("videoView");
-        view->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_F);
         QTRY_VERIFY(fullscreen());
-        app->findVisible("fullscreenVideoView")->forceActiveFocus();
+        QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
         QTest::keyClick(w, Qt::Key_F);
         QTRY_VERIFY(!fullscreen());
         QTest::qWait(500);
@@ -557,10 +608,64 @@ private slots:
         QTest::mouseClick(w, Qt::LeftButton, {}, centre, 100);
         QTRY_VERIFY(fullscreen());
         QTest::qWait(500);
-        const QPoint fsCentre(w->width() / 2, w->height() / 2);
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre);
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre, 100);
         QTRY_VERIFY(!fullscreen());
+        const bool playing = video->player()->playing();
+        QTest::keyClick(w, Qt::Key_Space);
+        QTRY_VERIFY(video->player()->playing() != playing);
+    }
+
+    void leavingFullscreenRestoresTheWindowState_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void leavingFullscreenRestoresTheWindowState()
+    {
+        QFETCH(bool, maximised);
+        QQuickWindow *w = app->window();
+        const QWindow::Visibility state = maximised ? QWindow::Maximized : QWindow::Windowed;
+        maximised ? w->showMaximized() : w->showNormal();
+        QTRY_COMPARE(w->visibility(), state);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F);
+        QTRY_COMPARE(w->visibility(), QWindow::FullScreen);
+        QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!w->property("fullscreen").toBool());
+        QTRY_COMPARE(w->visibility(), state);
+        w->showNormal();
+    }
+
+    void dragChangesTheVolume()
+    {
+        VolumeControl *volume = video->volume();
+        QCoro::waitFor(volume->set(50));
+        QQuickWindow *w = app->window();
+        QQuickItem *view = app->findVisible("videoView");
+        const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+        QTest::mousePress(w, Qt::LeftButton, {}, centre);
+        auto release = qScopeGuard([&] { QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20)); });
+        // Each movement steps from the volume last asked for, so none waits
+        // for libmpv. Between them the bars appear, and Qt Quick sends hover
+        // moves at the resting pointer; those carry no button and do not count.
+        const QList<QPair<QPoint, double>> steps = {
+            {{0, 10}, 45}, {{0, 20}, 40}, {{0, 30}, 35}, // down: quieter
+            {{20, 30}, 35},                              // sideways: no change
+            {{20, 20}, 40}};                             // up: louder
+        for (const auto &[offset, expected] : steps) {
+            QTest::mouseMove(w, centre + offset);
+            QCOMPARE(volume->asked(), expected);
+            QTest::qWait(50);
+            QCOMPARE(volume->asked(), expected);
+        }
+        release.dismiss();
+        QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20));
+        QTRY_COMPARE(video->player()->volume(), 40.0);
+        QTest::qWait(500); // also: the release is no click towards a double click
+        QCOMPARE(video->player()->volume(), 40.0);
     }
 
     void closingTheWindowEndsLibmpv()

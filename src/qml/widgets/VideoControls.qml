@@ -4,7 +4,9 @@ import Telvanto
 
 // The bars over the picture: the favourite heart at the top right; play or
 // pause, volume and fullscreen at the bottom. No control here takes the
-// keyboard focus: after a click the keys still act on the video.
+// keyboard focus: after a click the keys still act on the video. Nor do they
+// take hover events: the video view underneath would take the pointer for
+// gone and hide the bars while the pointer rests on a button.
 Item {
     id: controls
     objectName: "videoControls"
@@ -37,6 +39,7 @@ Item {
         ToolButton {
             objectName: "favoriteButton"
             focusPolicy: Qt.NoFocus
+            hoverEnabled: false
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -62,6 +65,7 @@ Item {
             ToolButton {
                 objectName: "playPauseButton"
                 focusPolicy: Qt.NoFocus
+                hoverEnabled: false
                 contentItem: Item {
                     implicitWidth: 28; implicitHeight: 28
                     Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: "white"
@@ -73,11 +77,12 @@ Item {
                 }
                 onClicked: controls.player.requestPlayOrPause()
             }
-            VolumeButton { player: controls.player }
+            VolumeButton { player: controls.player; videoView: controls.videoView }
         }
         ToolButton {
             objectName: "fullscreenButton"
             focusPolicy: Qt.NoFocus
+            hoverEnabled: false
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

@@ -17,6 +17,9 @@ FocusScope {
 
     property bool controlsShown: false
     property bool controlsBuilt: false
+    // Where the pointer is over the view (the bars take no hover events).
+    readonly property bool pointerInside: mouse.containsMouse
+    readonly property point pointer: Qt.point(mouse.mouseX, mouse.mouseY)
 
     focus: true
     Component.onCompleted: forceActiveFocus()

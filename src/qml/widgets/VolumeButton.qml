@@ -12,17 +12,24 @@ Item {
     property var player
     readonly property var control: VideoPlayerController.volume
     readonly property real shownVolume: player ? player.volume : 100
-    readonly property bool pointerOver: hover.hovered
+    property var videoView
+    // Nothing in the bars takes hover events (see VideoControls), so the
+    // pointer is followed by the video view underneath.
+    readonly property bool pointerOver: {
+        if (!videoView || !videoView.pointerInside)
+            return false
+        const p = mapFromItem(videoView, videoView.pointer.x, videoView.pointer.y)
+        return p.x >= 0 && p.x < width && p.y >= 0 && p.y < height
+    }
 
     implicitWidth: icon.width + sliderBox.width
     implicitHeight: icon.implicitHeight
-
-    HoverHandler { id: hover }
 
     ToolButton {
         id: icon
         objectName: "volumeIcon"
         focusPolicy: Qt.NoFocus
+        hoverEnabled: false
         anchors.verticalCenter: parent.verticalCenter
         contentItem: Item {
             implicitWidth: 28; implicitHeight: 28
@@ -55,8 +62,10 @@ Item {
         width: volume.pointerOver ? 52 : 0
         Behavior on width { NumberAnimation { duration: 150 } }
         Slider {
+            id: slider
             objectName: "volumeSlider"
             focusPolicy: Qt.NoFocus
+            hoverEnabled: false
             width: 52
             anchors.verticalCenter: parent.verticalCenter
             from: 0; to: 100
