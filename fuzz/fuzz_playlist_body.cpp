@@ -8,6 +8,7 @@
 #include "catalogue/string_pool.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -134,6 +135,17 @@ void checkRecords(const QString &text)
     fuzz::check(got == *expected, "records read are those of the format",
                 QStringLiteral("text %1\nread:\n%2expected:\n%3").arg(fuzz::show(text), describe(got), describe(*expected)));
     fuzz::check(records(*own) == got, "records are the same with and without the shared pool");
+
+    // Looking for the HTTP headers entries ask for changes no record, and
+    // names only addresses that records hold, each with a header.
+    StreamHeadersList headers;
+    const auto withHeaders = parseM3u(text, nullptr, nullptr, &headers);
+    fuzz::check(withHeaders && records(*withHeaders) == got, "records are the same when headers are read");
+    for (const StreamHeadersEntry &e : headers) {
+        fuzz::check(!e.headers.isEmpty() && !e.link.isEmpty(), "a headers entry has an address and a header");
+        fuzz::check(std::any_of(got.begin(), got.end(), [&](const Record &r) { return r.link == e.link; }),
+                    "a headers entry's address is a record's", fuzz::show(text));
+    }
 }
 
 } // namespace
