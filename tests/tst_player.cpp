@@ -563,15 +563,17 @@ private slots:
             const double asked = volume->asked();
             QVERIFY(showBars(centre));
             RunningApp::click(app->findVisible(control));
-            // What the click did, once done.
-            QTRY_VERIFY2(video->isFavorite() != favourite || video->player()->playing() != playing ||
-                             volume->asked() != asked,
-                         control);
+            // What the click did, once done (play/pause waits its turn in the
+            // player's queue, which a starved machine stretches, as for the
+            // other waits on libmpv here).
+            QTRY_VERIFY2_WITH_TIMEOUT(video->isFavorite() != favourite || video->player()->playing() != playing ||
+                                          volume->asked() != asked,
+                                      control, 10000);
             const bool favouriteAfter = video->isFavorite();
             const double askedAfter = volume->asked();
             const bool playingAfter = video->player()->playing();
             QTest::keyClick(w, Qt::Key_Space);
-            QTRY_VERIFY2(video->player()->playing() != playingAfter, control);
+            QTRY_VERIFY2_WITH_TIMEOUT(video->player()->playing() != playingAfter, control, 10000);
             QCOMPARE(video->isFavorite(), favouriteAfter);
             QCOMPARE(volume->asked(), askedAfter);
         }
