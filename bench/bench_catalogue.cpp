@@ -42,10 +42,7 @@ static long minorFaults()
     return usage.ru_minflt;
 }
 
-static long heapInUseKiB()
-{
-    return long(mallinfo2().uordblks / 1024);
-}
+static long heapInUseKiB() { return long(mallinfo2().uordblks / 1024); }
 
 static const char *kFiles[] = {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u",
                                "index.region.m3u"};
@@ -58,7 +55,11 @@ int main(int argc, char *argv[])
 
     std::printf("== parse (decode + parse, median of 9) ==\n");
     // Each file as published, then two with every line ending a lone "\r".
-    struct Case { const char *file; bool loneCr; };
+    struct Case
+    {
+        const char *file;
+        bool loneCr;
+    };
     std::vector<Case> cases;
     for (const char *name : kFiles)
         cases.push_back({name, false});
@@ -135,7 +136,8 @@ int main(int argc, char *argv[])
         t.start();
         main->setSelectedMode(mode);
         QCoro::waitFor(main->getListAsync());
-        std::printf("%-12s %6lld entries  %7.1f ms\n", mode, (long long)main->channels().size(), t.nsecsElapsed() / 1e6);
+        std::printf("%-12s %6lld entries  %7.1f ms\n", mode, (long long)main->channels().size(),
+                    t.nsecsElapsed() / 1e6);
     }
     std::vector<double> cats;
     for (int run = 0; run < 9; ++run) {

@@ -116,13 +116,16 @@ private slots:
             ++shownRows;
             ready += image->property("status").toInt() == 1;
         }
-        std::printf("\n== scrolling %d rows with 640x640 PNG logos, 3 rows per frame (software rendering under Xvfb) ==\n",
-                    rows);
+        std::printf(
+            "\n== scrolling %d rows with 640x640 PNG logos, 3 rows per frame (software rendering under Xvfb) ==\n",
+            rows);
         for (const auto &[name, pass] : {std::pair{"down, logos fetched", &down}, std::pair{"up, logos cached", &up}})
-            std::printf("== %s: frame interval median %.1f ms, 95th percentile %.1f ms, worst %.1f ms over %lld frames ==\n",
-                        name, pass->percentile(0.5), pass->percentile(0.95), pass->worst(), (long long)pass->frames.size());
-        std::printf("== logos requested: %d while going down, %lld in all; at rest %d of %d rows in view show theirs ==\n",
-                    fetchedDown, (long long)server.requests().size(), ready, shownRows);
+            std::printf(
+                "== %s: frame interval median %.1f ms, 95th percentile %.1f ms, worst %.1f ms over %lld frames ==\n",
+                name, pass->percentile(0.5), pass->percentile(0.95), pass->worst(), (long long)pass->frames.size());
+        std::printf(
+            "== logos requested: %d while going down, %lld in all; at rest %d of %d rows in view show theirs ==\n",
+            fetchedDown, (long long)server.requests().size(), ready, shownRows);
     }
 };
 

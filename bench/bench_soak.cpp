@@ -35,7 +35,7 @@ struct Usage
 {
     long rssKiB = 0;
     long anonKiB = 0, fileKiB = 0, shmemKiB = 0; // its parts
-    double heapMiB = 0; // allocated and not freed, whatever the allocator keeps
+    double heapMiB = 0;                          // allocated and not freed, whatever the allocator keeps
     int fds = 0;
     int threads = 0;
 };
@@ -67,8 +67,8 @@ void print(const char *when, const Usage &u)
 {
     std::printf("== soak %-10s resident %6.1f MiB (anonymous %5.1f, files %5.1f, shared %5.1f), heap in use %5.1f MiB, "
                 "%3d open descriptors, %3d threads ==\n",
-                when, u.rssKiB / 1024.0, u.anonKiB / 1024.0, u.fileKiB / 1024.0, u.shmemKiB / 1024.0, u.heapMiB,
-                u.fds, u.threads);
+                when, u.rssKiB / 1024.0, u.anonKiB / 1024.0, u.fileKiB / 1024.0, u.shmemKiB / 1024.0, u.heapMiB, u.fds,
+                u.threads);
     std::fflush(stdout);
 }
 
@@ -91,7 +91,8 @@ private slots:
         QVERIFY(TestMedia::makeSizeChangingHls(scratch.path() + "/sizes", 8));
         server.setHandler([this](const HttpRequest &r) {
             if (r.path == "/iptv/index.m3u")
-                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,A\n" + server.baseUrl().toUtf8() + "/hls/a/index.m3u8\n");
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,A\n" + server.baseUrl().toUtf8() +
+                                          "/hls/a/index.m3u8\n");
             if (r.path.startsWith("/html"))
                 return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
             HttpResponse file;
@@ -131,7 +132,8 @@ private slots:
 
         // TELVANTO_SOAK_ZAPS: a longer run, to see where memory levels off.
         const int zaps = qEnvironmentVariableIntValue("TELVANTO_SOAK_ZAPS") > 30
-                             ? qEnvironmentVariableIntValue("TELVANTO_SOAK_ZAPS") : 300;
+                             ? qEnvironmentVariableIntValue("TELVANTO_SOAK_ZAPS")
+                             : 300;
         const int warmAfter = 30;
         Usage warm;
         int perKind[KindCount] = {}, failingShown[KindCount] = {};

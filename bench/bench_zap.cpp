@@ -42,7 +42,8 @@ class BenchZap : public QObject
         if (!finished.wait(30000))
             return -1;
         const QString log = QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError());
-        static const QRegularExpression line("^\\[\\s*([0-9.]+)\\]\\s*\\[(\\w+)\\] (.*)$", QRegularExpression::MultilineOption);
+        static const QRegularExpression line("^\\[\\s*([0-9.]+)\\]\\s*\\[(\\w+)\\] (.*)$",
+                                             QRegularExpression::MultilineOption);
         double start = -1, shown = -1;
         for (auto it = line.globalMatch(log); it.hasNext();) {
             const auto m = it.next();
@@ -62,7 +63,8 @@ private slots:
         QVERIFY2(QFile::exists(mediaDir + "/hls/a/index.m3u8"), "run demo/make-media.sh first");
         server.setHandler([this](const HttpRequest &r) {
             if (r.path == "/iptv/index.m3u")
-                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,A\n" + server.baseUrl().toUtf8() + "/hls/a/index.m3u8\n");
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,A\n" + server.baseUrl().toUtf8() +
+                                          "/hls/a/index.m3u8\n");
             HttpResponse file;
             file.filePath = mediaDir + QString::fromUtf8(r.path);
             return file;
@@ -101,7 +103,9 @@ private slots:
         wall.start();
         QTest::qWait(5000);
         getrusage(RUSAGE_SELF, &after);
-        auto cpu = [](const rusage &r) { return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6; };
+        auto cpu = [](const rusage &r) {
+            return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        };
         const double cpuPercent = 100.0 * (cpu(after) - cpu(before)) / (wall.elapsed() / 1000.0);
 
         for (int i = 0; i < 9; ++i) {
@@ -114,7 +118,8 @@ private slots:
                     "mpv %.0f ms (start of loading to first frame shown, median of %lld); ratio %.2f ==\n",
                     (long long)ours.size(), m, t, (long long)theirs.size(), t > 0 ? m / t : 0.0);
         std::printf("== while playing 640x360 HLS: %.0f%% of one core (software rendering under Xvfb), "
-                    "max resident %ld MiB ==\n", cpuPercent, after.ru_maxrss / 1024);
+                    "max resident %ld MiB ==\n",
+                    cpuPercent, after.ru_maxrss / 1024);
     }
 };
 

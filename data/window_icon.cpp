@@ -15,9 +15,6 @@ QIcon icon()
     return result;
 }
 
-void apply()
-{
-    QGuiApplication::setWindowIcon(icon());
-}
+void apply() { QGuiApplication::setWindowIcon(icon()); }
 
 } // namespace WindowIcon

@@ -20,11 +20,10 @@
 namespace {
 
 // Test channels, in the order stream addresses are handed out.
-const QStringList kChannels = {"hls/a", "hls/b", "mp4/a", "hls/c", "fail/404", "fail/refused",
-                               "fail/html", "fail/vanishing", "hls/a", "mp4/a", "hls/b", "hls/c"};
+const QStringList kChannels = {"hls/a",     "hls/b",          "mp4/a", "hls/c", "fail/404", "fail/refused",
+                               "fail/html", "fail/vanishing", "hls/a", "mp4/a", "hls/b",    "hls/c"};
 
-QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int> &logos,
-                   QHash<QString, int> &streams)
+QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int> &logos, QHash<QString, int> &streams)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -49,9 +48,8 @@ QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int>
             const int id = streams.value(line, int(streams.size()));
             streams.insert(line, id);
             const QString channel = kChannels.at(id % kChannels.size());
-            line = channel == QLatin1String("fail/refused")
-                       ? QStringLiteral("http://127.0.0.1:9/live.m3u8")
-                       : QStringLiteral("%1/%2/index.m3u8").arg(base, channel);
+            line = channel == QLatin1String("fail/refused") ? QStringLiteral("http://127.0.0.1:9/live.m3u8")
+                                                            : QStringLiteral("%1/%2/index.m3u8").arg(base, channel);
             if (channel.startsWith(QLatin1String("mp4")))
                 line = QStringLiteral("%1/media/test-a.mp4").arg(base);
         }
@@ -86,7 +84,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{"corpus", "corpus folder", "dir"}, {"media", "media folder", "dir"},
+    args.addOptions({{"corpus", "corpus folder", "dir"},
+                     {"media", "media folder", "dir"},
                      {"port", "playlist and media port", "port", "8765"},
                      {"backend-port", "backend port", "port", "8766"},
                      {"version", "the valid versions in the configuration", "list", "1.0.0"},
@@ -101,10 +100,9 @@ int main(int argc, char *argv[])
 
     QHash<QString, int> logos, streams;
     QHash<QByteArray, QByteArray> playlists;
-    for (const char *name : {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u",
-                             "index.region.m3u"})
-        playlists.insert(QByteArray("/iptv/") + name,
-                         rewrite(args.value("corpus") + "/" + name, base, logos, streams));
+    for (const char *name :
+         {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u", "index.region.m3u"})
+        playlists.insert(QByteArray("/iptv/") + name, rewrite(args.value("corpus") + "/" + name, base, logos, streams));
 
     // Channels first in "All Channels" for what the collection needs beyond
     // plain streams: one that needs its own user agent and referrer, the same
@@ -116,17 +114,24 @@ int main(int argc, char *argv[])
         QByteArray &all = playlists["/iptv/index.m3u"];
         const qsizetype headerEnd = all.indexOf('\n') + 1;
         const QByteArray logo = base.toUtf8() + "/logo/";
-        all.insert(headerEnd,
-                   "#EXTINF:-1 tvg-logo=\"" + logo + "1.png\" group-title=\"Demo\",Demo: needs its user agent\r\n"
-                   "#EXTVLCOPT:http-user-agent=" + demoAgent + "\r\n"
-                   "#EXTVLCOPT:http-referrer=" + demoReferrer + "\r\n" +
-                   base.toUtf8() + "/guarded/index.m3u8\r\n"
-                   "#EXTINF:-1 tvg-logo=\"" + logo + "2.png\" group-title=\"Demo\",Demo: wrong user agent\r\n"
-                   "#EXTVLCOPT:http-user-agent=SomeOtherPlayer/1.0\r\n"
-                   "#EXTVLCOPT:http-referrer=" + demoReferrer + "\r\n" +
-                   base.toUtf8() + "/guarded/index.m3u8?wrong\r\n"
-                   "#EXTINF:-1 tvg-logo=\"" + logo + "3.png\" group-title=\"Demo\",Demo: audio and subtitle tracks\r\n" +
-                   base.toUtf8() + "/media/tracks.mkv\r\n");
+        all.insert(headerEnd, "#EXTINF:-1 tvg-logo=\"" + logo +
+                                  "1.png\" group-title=\"Demo\",Demo: needs its user agent\r\n"
+                                  "#EXTVLCOPT:http-user-agent=" +
+                                  demoAgent +
+                                  "\r\n"
+                                  "#EXTVLCOPT:http-referrer=" +
+                                  demoReferrer + "\r\n" + base.toUtf8() +
+                                  "/guarded/index.m3u8\r\n"
+                                  "#EXTINF:-1 tvg-logo=\"" +
+                                  logo +
+                                  "2.png\" group-title=\"Demo\",Demo: wrong user agent\r\n"
+                                  "#EXTVLCOPT:http-user-agent=SomeOtherPlayer/1.0\r\n"
+                                  "#EXTVLCOPT:http-referrer=" +
+                                  demoReferrer + "\r\n" + base.toUtf8() +
+                                  "/guarded/index.m3u8?wrong\r\n"
+                                  "#EXTINF:-1 tvg-logo=\"" +
+                                  logo + "3.png\" group-title=\"Demo\",Demo: audio and subtitle tracks\r\n" +
+                                  base.toUtf8() + "/media/tracks.mkv\r\n");
     }
 
     server.setHandler([&](const HttpRequest &r) -> HttpResponse {
@@ -148,9 +153,9 @@ int main(int argc, char *argv[])
         if (path.startsWith("/hls/") || path.startsWith("/media/")) {
             HttpResponse file;
             file.filePath = media + QString::fromUtf8(path);
-            file.headers = {qMakePair(QByteArray("Content-Type"),
-                                      path.endsWith(".m3u8") ? QByteArray("application/vnd.apple.mpegurl")
-                                                             : QByteArray("video/mp2t"))};
+            file.headers = {qMakePair(QByteArray("Content-Type"), path.endsWith(".m3u8")
+                                                                      ? QByteArray("application/vnd.apple.mpegurl")
+                                                                      : QByteArray("video/mp2t"))};
             if (path.endsWith(".mkv"))
                 file.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("video/x-matroska"))};
             if (path.endsWith(".mp4"))
@@ -185,12 +190,20 @@ int main(int argc, char *argv[])
                                             {"update_url", "https://kesmor.dev/telvanto/download"},
                                             {"telegram_url", "https://t.me/kesmor_dev"}};
     backend.notices = {
-        {{"msg_type", "promotion"}, {"count", 1}, {"title", "Welcome to Telvanto"},
+        {{"msg_type", "promotion"},
+         {"count", 1},
+         {"title", "Welcome to Telvanto"},
          {"msg", "Thousands of free channels, one click away. Pick a category on the left to start."},
-         {"img_url", (base + "/logo/7.png").toStdString()}, {"btn_text", nullptr}, {"btn_url", nullptr}},
-        {{"msg_type", "message"}, {"count", 1}, {"title", "What's new"},
-         {"msg", "Favourites and the history strip now survive restarts."}, {"img_url", nullptr},
-         {"btn_text", "Read more"}, {"btn_url", "https://kesmor.dev/telvanto/news"}},
+         {"img_url", (base + "/logo/7.png").toStdString()},
+         {"btn_text", nullptr},
+         {"btn_url", nullptr}},
+        {{"msg_type", "message"},
+         {"count", 1},
+         {"title", "What's new"},
+         {"msg", "Favourites and the history strip now survive restarts."},
+         {"img_url", nullptr},
+         {"btn_text", "Read more"},
+         {"btn_url", "https://kesmor.dev/telvanto/news"}},
     };
     if (args.isSet("no-notices"))
         backend.notices.clear();
@@ -202,8 +215,7 @@ int main(int argc, char *argv[])
                 "TELVANTO_APPWRITE_DATABASE_ID=%s TELVANTO_REMOTE_CONFIG_COLLECTION_ID=%s "
                 "TELVANTO_REMOTE_CONFIG_DOCUMENT_ID=%s TELVANTO_MESSAGE_COLLECTION_ID=%s\n",
                 qPrintable(backend.endpoint()), qPrintable(ids.project), qPrintable(ids.database),
-                qPrintable(ids.configCollection), qPrintable(ids.configDocument),
-                qPrintable(ids.messageCollection));
+                qPrintable(ids.configCollection), qPrintable(ids.configDocument), qPrintable(ids.messageCollection));
     std::fflush(stdout);
     return app.exec();
 }

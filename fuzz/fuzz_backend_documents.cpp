@@ -92,8 +92,7 @@ void checkFailure(const BackendFailure &e, int status, const QByteArray &content
         return it->get<std::string>();
     };
     const auto message = member("message");
-    fuzz::check(message.has_value() == e.message.has_value() &&
-                    (!message || e.message->toStdString() == *message),
+    fuzz::check(message.has_value() == e.message.has_value() && (!message || e.message->toStdString() == *message),
                 "the failure's message is the answer's, exactly", e.message.value_or(QStringLiteral("<none>")));
     const auto type = member("type");
     fuzz::check(type.has_value() == e.type.has_value() && (!type || e.type->toStdString() == *type),

@@ -103,8 +103,8 @@ QString describe(const QList<Record> &rs)
     QString s;
     for (const Record &r : rs)
         s += QStringLiteral("  [%1 | %2 | %3 | %4 | %5]\n")
-                 .arg(fuzz::show(r.duration), fuzz::show(r.name), fuzz::show(r.logo),
-                      fuzz::show(r.groupTitle), fuzz::show(r.link));
+                 .arg(fuzz::show(r.duration), fuzz::show(r.name), fuzz::show(r.logo), fuzz::show(r.groupTitle),
+                      fuzz::show(r.link));
     return s;
 }
 
@@ -132,8 +132,9 @@ void checkRecords(const QString &text)
         return;
     }
     const QList<Record> got = records(*pooled);
-    fuzz::check(got == *expected, "records read are those of the format",
-                QStringLiteral("text %1\nread:\n%2expected:\n%3").arg(fuzz::show(text), describe(got), describe(*expected)));
+    fuzz::check(
+        got == *expected, "records read are those of the format",
+        QStringLiteral("text %1\nread:\n%2expected:\n%3").arg(fuzz::show(text), describe(got), describe(*expected)));
     fuzz::check(records(*own) == got, "records are the same with and without the shared pool");
 
     // Looking for the HTTP headers entries ask for changes no record, and
@@ -182,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QString plainError;
         const QByteArray plainType = contentType.toLower().replace("application/json", "text/plain");
         const std::optional<QString> plain = decodePlaylistBody(body, plainType, &plainError);
-        const auto value = plain ? nlohmann::json::parse(plain->toStdString(), nullptr, false)
-                                 : nlohmann::json();
+        const auto value = plain ? nlohmann::json::parse(plain->toStdString(), nullptr, false) : nlohmann::json();
         if (!plain) {
             fuzz::check(!text, "JSON is decoded in its charset first");
         } else if (value.is_discarded()) {

@@ -127,10 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     switch (data[0] % 8) {
-    case 0: case 1: case 2: case 3:
-        checkEncoding(textsOf(rest));
-        break;
-    case 4: case 5: {
+    case 0:
+    case 1:
+    case 2:
+    case 3: checkEncoding(textsOf(rest)); break;
+    case 4:
+    case 5: {
         const auto items = readRecords(PreferenceStore::decodeList(rest));
         if (items)
             checkEncoding(storedTexts(*items));

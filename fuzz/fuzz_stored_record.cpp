@@ -12,10 +12,7 @@ namespace {
 
 using Fields = std::array<QString, 5>;
 
-Fields fieldsOf(const PlaylistItem &r)
-{
-    return {r.duration(), r.name(), r.logo(), r.groupTitle(), r.link()};
-}
+Fields fieldsOf(const PlaylistItem &r) { return {r.duration(), r.name(), r.logo(), r.groupTitle(), r.link()}; }
 
 QString describe(const Fields &f)
 {
@@ -42,8 +39,7 @@ void checkRoundTrip(const Fields &written)
     // field's text.
     static constexpr const char *kKeys[] = {"duration", "name", "logo", "groupTitle", "link"};
     const auto stored = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    fuzz::check(stored.is_object() && stored.size() == 5, "the stored form is an object of five members",
-                text);
+    fuzz::check(stored.is_object() && stored.size() == 5, "the stored form is an object of five members", text);
     int i = 0;
     for (const auto &[key, value] : stored.items()) {
         fuzz::check(key == kKeys[i], "members are stored in their order", text);

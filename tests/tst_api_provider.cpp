@@ -17,7 +17,8 @@ class TestApiProvider : public QObject
 
     static const QByteArray &playlist()
     {
-        static const QByteArray text = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://a/1\n#EXTINF:-1,Two\nhttp://a/2\n";
+        static const QByteArray text =
+            "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://a/1\n#EXTINF:-1,Two\nhttp://a/2\n";
         return text;
     }
 
@@ -39,33 +40,54 @@ class TestApiProvider : public QObject
     static HttpResponse route(const HttpRequest &r)
     {
         const QByteArray p = r.path;
-        if (p == "/region") return HttpResponse::text(regionPlaylist(), "audio/x-mpegurl");
-        if (p == "/ok") return HttpResponse::text(playlist(), "audio/x-mpegurl");
+        if (p == "/region")
+            return HttpResponse::text(regionPlaylist(), "audio/x-mpegurl");
+        if (p == "/ok")
+            return HttpResponse::text(playlist(), "audio/x-mpegurl");
         if (p == "/latin1")
             return HttpResponse::text("#EXTINF:-1,Caf\xe9\nu\n", "text/plain; charset=ISO-8859-1");
-        if (p == "/unknown-charset") return HttpResponse::text(playlist(), "text/plain; charset=x-nonsense");
-        if (p == "/malformed") return HttpResponse::text("#EXTINF:-1,Bad \xff\xfe\nu\n", "text/plain");
-        if (p == "/empty") return HttpResponse::text("", "text/plain");
+        if (p == "/unknown-charset")
+            return HttpResponse::text(playlist(), "text/plain; charset=x-nonsense");
+        if (p == "/malformed")
+            return HttpResponse::text("#EXTINF:-1,Bad \xff\xfe\nu\n", "text/plain");
+        if (p == "/empty")
+            return HttpResponse::text("", "text/plain");
         if (p == "/json-string")
             return HttpResponse::text("\"#EXTINF:-1,From JSON\\nhttp://j\\n\"", "application/json");
-        if (p == "/json-object") return HttpResponse::text("{\"a\":1}", "application/json");
-        if (p == "/json-invalid") return HttpResponse::text(playlist(), "application/json; charset=utf-8");
-        if (p == "/404") return HttpResponse::text("gone", "text/plain", 404);
-        if (p == "/401") return HttpResponse::text("no", "text/plain", 401);
-        if (p == "/bare-extinf") return HttpResponse::text("#EXTINF:-1,A\nu\n#EXTINF\n", "text/plain");
-        if (p == "/utf16") return HttpResponse::text(utf16le(u"#EXTINF:-1,Caf\u00e9 \U0001F4FA\nu\n"), "text/plain; charset=utf-16le");
+        if (p == "/json-object")
+            return HttpResponse::text("{\"a\":1}", "application/json");
+        if (p == "/json-invalid")
+            return HttpResponse::text(playlist(), "application/json; charset=utf-8");
+        if (p == "/404")
+            return HttpResponse::text("gone", "text/plain", 404);
+        if (p == "/401")
+            return HttpResponse::text("no", "text/plain", 401);
+        if (p == "/bare-extinf")
+            return HttpResponse::text("#EXTINF:-1,A\nu\n#EXTINF\n", "text/plain");
+        if (p == "/utf16")
+            return HttpResponse::text(utf16le(u"#EXTINF:-1,Caf\u00e9 \U0001F4FA\nu\n"), "text/plain; charset=utf-16le");
         if (p == "/utf16-lone-surrogate")
-            return HttpResponse::text(utf16le(u"#EXTINF:-1,A\nu\n") + QByteArray("\x3d\xd8\x41\x00", 4), "text/plain; charset=utf-16le");
+            return HttpResponse::text(utf16le(u"#EXTINF:-1,A\nu\n") + QByteArray("\x3d\xd8\x41\x00", 4),
+                                      "text/plain; charset=utf-16le");
         if (p == "/huge") { // over the limit, sent as the client reads
             HttpResponse s = HttpResponse::text({}, "audio/x-mpegurl");
             s.streamedBodySize = 300LL << 20;
             return s;
         }
-        if (p == "/stall") { HttpResponse s; s.neverAnswer = true; return s; }
-        if (p == "/slow-body-start") { HttpResponse s = HttpResponse::text(playlist()); s.headDelayMs = 1500; return s; }
+        if (p == "/stall") {
+            HttpResponse s;
+            s.neverAnswer = true;
+            return s;
+        }
+        if (p == "/slow-body-start") {
+            HttpResponse s = HttpResponse::text(playlist());
+            s.headDelayMs = 1500;
+            return s;
+        }
         if (p.startsWith("/hop/")) { // /hop/N redirects N more times, then serves the playlist
             const int n = p.mid(5).toInt();
-            return n == 0 ? HttpResponse::text(playlist()) : HttpResponse::redirect("/hop/" + QByteArray::number(n - 1));
+            return n == 0 ? HttpResponse::text(playlist())
+                          : HttpResponse::redirect("/hop/" + QByteArray::number(n - 1));
         }
         return HttpResponse::notFound();
     }

@@ -21,15 +21,18 @@ class TestAppWindow : public QObject
     LoopbackServer feedback;
     bool failPlaylist = false;
     bool stallPlaylist = false;
-    bool manyRows = false; // 14,000 channels, each with a logo of its own
+    bool manyRows = false;  // 14,000 channels, each with a logo of its own
     bool logoCases = false; // one channel per kind of logo answer
     static inline const QStringList kLogoCases = {"image", "404", "empty", "html", "truncated", "huge", "corrupt"};
 
     static QByteArray playlist(const QString &base, const QByteArray &tag)
     {
         QByteArray out = "#EXTM3U\n";
-        const char *rows[][2] = {{"News", "BBC One"}, {"music", "My bbc"}, {"News", "CNN"},
-                                 {"", "Plain"}, {"Sports", "A very long channel name that never wraps to a second line"}};
+        const char *rows[][2] = {{"News", "BBC One"},
+                                 {"music", "My bbc"},
+                                 {"News", "CNN"},
+                                 {"", "Plain"},
+                                 {"Sports", "A very long channel name that never wraps to a second line"}};
         int n = 0;
         for (const auto &r : rows) {
             ++n;
@@ -44,8 +47,9 @@ class TestAppWindow : public QObject
     {
         QByteArray out = "#EXTM3U\n";
         for (int n = 0; n < 14000; ++n)
-            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/many/" + QByteArray::number(n) + ".png\" group-title=\"G\",Channel " +
-                   QByteArray::number(n) + "\n" + base.toUtf8() + "/stream/" + QByteArray::number(n) + "\n";
+            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/many/" + QByteArray::number(n) +
+                   ".png\" group-title=\"G\",Channel " + QByteArray::number(n) + "\n" + base.toUtf8() + "/stream/" +
+                   QByteArray::number(n) + "\n";
         return out;
     }
 
@@ -61,12 +65,18 @@ class TestAppWindow : public QObject
     static HttpResponse logoCase(const QByteArray &name)
     {
         const QByteArray picture = png(Qt::darkCyan);
-        if (name == "image") return HttpResponse::text(picture, "image/png");
-        if (name == "404") return HttpResponse::text(picture, "image/png", 404);
-        if (name == "empty") return HttpResponse::text("", "image/png");
-        if (name == "html") return HttpResponse::text("<!doctype html><p>Not here</p>", "text/html");
-        if (name == "huge") return HttpResponse::text(picture + QByteArray(9 * 1024 * 1024, 'x'), "image/png");
-        if (name == "corrupt") return HttpResponse::text(picture.left(40) + QByteArray(400, 'x'), "image/png");
+        if (name == "image")
+            return HttpResponse::text(picture, "image/png");
+        if (name == "404")
+            return HttpResponse::text(picture, "image/png", 404);
+        if (name == "empty")
+            return HttpResponse::text("", "image/png");
+        if (name == "html")
+            return HttpResponse::text("<!doctype html><p>Not here</p>", "text/html");
+        if (name == "huge")
+            return HttpResponse::text(picture + QByteArray(9 * 1024 * 1024, 'x'), "image/png");
+        if (name == "corrupt")
+            return HttpResponse::text(picture.left(40) + QByteArray(400, 'x'), "image/png");
         HttpResponse cut = HttpResponse::text(picture, "image/png"); // "truncated"
         cut.truncateBodyAt = picture.size() / 2;
         return cut;
@@ -106,8 +116,9 @@ class TestAppWindow : public QObject
     static QQuickItem *itemWithText(const RunningApp &app, const QString &text)
     {
         for (QObject *o : app.all())
-            if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible() && item->property("text").toString() == text &&
-                item->inherits("QQuickAbstractButton"))
+            if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible() &&
+                                                            item->property("text").toString() == text &&
+                                                            item->inherits("QQuickAbstractButton"))
                 return item;
         return nullptr;
     }
@@ -127,8 +138,10 @@ private slots:
                 return ok;
             }
             if (r.path.startsWith("/many/")) {
-                HttpResponse logo = HttpResponse::text(png(QColor::fromHsv(r.path.size() * 40 % 360, 200, 230)), "image/png");
-                logo.headDelayMs = r.path.mid(6).split('.').first().toInt() < 100 ? 1500 : 0; // the first rows' are slow
+                HttpResponse logo =
+                    HttpResponse::text(png(QColor::fromHsv(r.path.size() * 40 % 360, 200, 230)), "image/png");
+                logo.headDelayMs =
+                    r.path.mid(6).split('.').first().toInt() < 100 ? 1500 : 0; // the first rows' are slow
                 return logo;
             }
             if (r.path.startsWith("/case/"))
@@ -194,8 +207,8 @@ private slots:
         QFETCH(bool, byCloseButton);
         failPlaylist = true;
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findObject("errorDialog") &&
-                                     app.findObject("errorDialog")->property("opened").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.findObject("errorDialog") && app.findObject("errorDialog")->property("opened").toBool(), 10000);
         QPointer<QObject> dialog = app.findObject("errorDialog");
         QCOMPARE(app.find<QQuickItem>("errorMessage")->property("text").toString(),
                  QString("An error occurred while loading the playlist."));

@@ -64,11 +64,14 @@ private slots:
 
         QCOMPARE(server.requests().size(), 2);
         const HttpRequest &get = server.requests().at(0);
-        QCOMPARE(get.path, QByteArray("/v1/databases/a1b2c3d4e5f6a7b8c9d0/collections/c0c0c0c0c0c0c0c0c0c0/documents/d0d0d0d0d0d0d0d0d0d0"));
+        QCOMPARE(
+            get.path,
+            QByteArray(
+                "/v1/databases/a1b2c3d4e5f6a7b8c9d0/collections/c0c0c0c0c0c0c0c0c0c0/documents/d0d0d0d0d0d0d0d0d0d0"));
         QVERIFY(get.query.isEmpty());
         const HttpRequest &listing = server.requests().at(1);
-        QCOMPARE(listing.query,
-                 QByteArray("queries%5B%5D=%7B%22method%22%3A%22equal%22%2C%22attribute%22%3A%22msg_type%22%2C%22values%22%3A%5B%22message%22%5D%7D"));
+        QCOMPARE(listing.query, QByteArray("queries%5B%5D=%7B%22method%22%3A%22equal%22%2C%22attribute%22%3A%22msg_"
+                                           "type%22%2C%22values%22%3A%5B%22message%22%5D%7D"));
         QCOMPARE(listing.queryItems().size(), 1);
         QCOMPARE(listing.queryItems().first().first, QString("queries[]"));
         QCOMPARE(listing.queryItems().first().second,
@@ -107,12 +110,14 @@ private slots:
             standIn->setCookies.clear();
             QCoro::waitFor(db.getDocument());
             const QByteArray sent = server.requests().last().header("cookie");
-            QVERIFY2(sent.contains("a_session=abc") && sent.contains("pref=dark") && sent.contains("other=1"), sent.constData());
+            QVERIFY2(sent.contains("a_session=abc") && sent.contains("pref=dark") && sent.contains("other=1"),
+                     sent.constData());
             QTest::qWait(50); // the jar stores on a later turn of the loop
         }
         const QString file = env.path() + "/data/cookies/cookies.txt";
         QVERIFY(QFile::exists(file));
-        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         auto restarted = client();
         DatabaseService db(restarted.get());
         QCoro::waitFor(db.getDocument());
@@ -144,29 +149,44 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("code"); // -1: absent
         QTest::newRow("404 JSON") << 404 << QByteArray("application/json; charset=UTF-8")
-            << QByteArray("{\"message\":\"Document with the requested ID could not be found.\",\"code\":404,\"type\":\"document_not_found\",\"version\":\"1.6.2\"}")
-            << true << "Document with the requested ID could not be found." << "document_not_found" << 404;
-        QTest::newRow("502 HTML") << 502 << QByteArray("text/html") << QByteArray("<html><body>Bad gateway</body></html>")
-            << true << "<html><body>Bad gateway</body></html>" << "" << -1;
-        QTest::newRow("total as a real") << 200 << QByteArray("application/json") << QByteArray("{\"total\":1.0,\"documents\":[]}")
-            << false << "" << "" << -1;
-        QTest::newRow("documents not an array") << 200 << QByteArray("application/json") << QByteArray("{\"total\":1,\"documents\":{}}")
-            << false << "" << "" << -1;
-        QTest::newRow("not JSON at all") << 200 << QByteArray("text/plain") << QByteArray("hello") << false << "" << "" << -1;
-        QTest::newRow("malformed UTF-8") << 200 << QByteArray("application/json; charset=utf-8") << QByteArray("{\"total\":\xff}")
-            << true << "" << "" << -1;
-        QTest::newRow("UTF-16 with a lone surrogate") << 200 << QByteArray("application/json; charset=utf-16le")
-            << QByteArray("{\0}\0\x00\xd8", 6) << true << "" << "" << -1;
+                                  << QByteArray(
+                                         "{\"message\":\"Document with the requested ID could not be "
+                                         "found.\",\"code\":404,\"type\":\"document_not_found\",\"version\":\"1.6.2\"}")
+                                  << true << "Document with the requested ID could not be found."
+                                  << "document_not_found" << 404;
+        QTest::newRow("502 HTML") << 502 << QByteArray("text/html")
+                                  << QByteArray("<html><body>Bad gateway</body></html>") << true
+                                  << "<html><body>Bad gateway</body></html>"
+                                  << "" << -1;
+        QTest::newRow("total as a real") << 200 << QByteArray("application/json")
+                                         << QByteArray("{\"total\":1.0,\"documents\":[]}") << false << ""
+                                         << "" << -1;
+        QTest::newRow("documents not an array")
+            << 200 << QByteArray("application/json") << QByteArray("{\"total\":1,\"documents\":{}}") << false << ""
+            << "" << -1;
+        QTest::newRow("not JSON at all") << 200 << QByteArray("text/plain") << QByteArray("hello") << false << ""
+                                         << "" << -1;
+        QTest::newRow("malformed UTF-8") << 200 << QByteArray("application/json; charset=utf-8")
+                                         << QByteArray("{\"total\":\xff}") << true << ""
+                                         << "" << -1;
+        QTest::newRow("UTF-16 with a lone surrogate")
+            << 200 << QByteArray("application/json; charset=utf-16le") << QByteArray("{\0}\0\x00\xd8", 6) << true << ""
+            << "" << -1;
         // Copying a value this deep once overflowed the stack.
         const QByteArray deep = QByteArray("[").repeated(100'000) + QByteArray("]").repeated(100'000);
-        QTest::newRow("document nested 100,000 deep") << 200 << QByteArray("application/json")
-            << "{\"total\":1,\"documents\":[{\"count\":1,\"x\":" + deep + "}]}" << true << "" << "" << -1;
-        QTest::newRow("error answer nested 100,000 deep") << 500 << QByteArray("application/json")
-            << "{\"message\":" + deep + "}" << true << "" << "" << -1;
-        QTest::newRow("error code beyond 32 bits is absent") << 404 << QByteArray("application/json")
-            << QByteArray("{\"message\":\"m\",\"code\":4294967700,\"type\":\"t\"}") << true << "m" << "t" << -1;
-        QTest::newRow("50 MB answer") << 200 << QByteArray("application/json") << QByteArray("<50 MB>")
-            << true << "" << "" << -1;
+        QTest::newRow("document nested 100,000 deep")
+            << 200 << QByteArray("application/json") << "{\"total\":1,\"documents\":[{\"count\":1,\"x\":" + deep + "}]}"
+            << true << ""
+            << "" << -1;
+        QTest::newRow("error answer nested 100,000 deep")
+            << 500 << QByteArray("application/json") << "{\"message\":" + deep + "}" << true << ""
+            << "" << -1;
+        QTest::newRow("error code beyond 32 bits is absent")
+            << 404 << QByteArray("application/json")
+            << QByteArray("{\"message\":\"m\",\"code\":4294967700,\"type\":\"t\"}") << true << "m"
+            << "t" << -1;
+        QTest::newRow("50 MB answer") << 200 << QByteArray("application/json") << QByteArray("<50 MB>") << true << ""
+                                      << "" << -1;
     }
     void failures()
     {
@@ -206,8 +226,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(db.getDocument())->data.value("$id", ""), std::string("x")); // no $permissions
         // No charset: Latin-1. A warning header goes to the debug log, one line per part.
         standIn->override = HttpResponse::text("{\"version\":\"caf\xe9\"}", "application/json");
-        standIn->override->headers.append(qMakePair(QByteArray("X-Appwrite-Warning"),
-                                                    QByteArray("first part;second part")));
+        standIn->override->headers.append(
+            qMakePair(QByteArray("X-Appwrite-Warning"), QByteArray("first part;second part")));
         QCOMPARE(QCoro::waitFor(db.getDocument())->data.value("version", ""), std::string("caf\xc3\xa9"));
         QVERIFY(log.contains("Warning: first part"));
         QVERIFY(log.contains("Warning: second part"));

@@ -22,12 +22,23 @@ class TestCatalogue : public QObject
     static QByteArray playlist(const QByteArray &tag)
     {
         return "#EXTM3U\n"
-               "#EXTINF:-1 group-title=\"News\",BBC One\nhttp://s/" + tag + "/1\n"
-               "#EXTINF:-1 group-title=\"music\",My bbc\nhttp://s/" + tag + "/2\n"
-               "#EXTINF:-1,NoGroup\nhttp://s/" + tag + "/3\n"
-               "#EXTINF:-1 group-title=\"News\",CNN " + tag + "\nhttp://s/" + tag + "/4\n"
-               "#EXTINF:-1 group-title=\"news\",lower\nhttp://s/" + tag + "/5\n"
-               "#EXTINF:-1 group-title=\"\xc3\x84rzte\",Umlaut\nhttp://s/" + tag + "/6\n";
+               "#EXTINF:-1 group-title=\"News\",BBC One\nhttp://s/" +
+               tag +
+               "/1\n"
+               "#EXTINF:-1 group-title=\"music\",My bbc\nhttp://s/" +
+               tag +
+               "/2\n"
+               "#EXTINF:-1,NoGroup\nhttp://s/" +
+               tag +
+               "/3\n"
+               "#EXTINF:-1 group-title=\"News\",CNN " +
+               tag + "\nhttp://s/" + tag +
+               "/4\n"
+               "#EXTINF:-1 group-title=\"news\",lower\nhttp://s/" +
+               tag +
+               "/5\n"
+               "#EXTINF:-1 group-title=\"\xc3\x84rzte\",Umlaut\nhttp://s/" +
+               tag + "/6\n";
     }
 
     QStringList names() const

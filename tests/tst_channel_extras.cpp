@@ -40,8 +40,8 @@ class TestChannelExtras : public QObject
     {
         QByteArray out;
         for (int i = 1; i <= kFillers; ++i)
-            out += "#EXTINF:-1 group-title=\"Filler\",Filler " + QByteArray::number(i) + "\n" + base +
-                   "/plain.mp4?" + QByteArray::number(i) + "\n";
+            out += "#EXTINF:-1 group-title=\"Filler\",Filler " + QByteArray::number(i) + "\n" + base + "/plain.mp4?" +
+                   QByteArray::number(i) + "\n";
         return out;
     }
     static constexpr int kFillers = 30;
@@ -66,10 +66,12 @@ class TestChannelExtras : public QObject
             return false;
         main->onChannelTap(item);
         MediaPlayer *p = video->player();
-        return QTest::qWaitFor([&] {
-            return video->currentName() == item->name() &&
-                   ((p->playing() && p->displayWidth() > 0 && !p->buffering()) || video->isUnavailable());
-        }, 15000);
+        return QTest::qWaitFor(
+            [&] {
+                return video->currentName() == item->name() &&
+                       ((p->playing() && p->displayWidth() > 0 && !p->buffering()) || video->isUnavailable());
+            },
+            15000);
     }
     bool plays() const { return video->player()->displayWidth() > 0 && !video->isUnavailable(); }
     QList<MediaTrack> tracks() const { return MediaTracks::read(video->player()->sharedHandle()); }
@@ -94,12 +96,14 @@ class TestChannelExtras : public QObject
         const QPoint centre = view->mapToScene({view->width() / 2, view->height() / 2}).toPoint();
         QTest::mouseClick(app->window(), Qt::RightButton, {}, centre);
         QList<QQuickItem *> items;
-        (void)QTest::qWaitFor([&] { // the caller checks the entries found
-            items = app->findAll<QQuickItem>("trackMenuItem");
-            // Entries of an earlier opening may wait for their deletion.
-            items.removeIf([](QQuickItem *i) { return !i->window() || !i->isVisible(); });
-            return !items.isEmpty() && RunningApp::waitForOpenPopup(items.first(), 0);
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] { // the caller checks the entries found
+                items = app->findAll<QQuickItem>("trackMenuItem");
+                // Entries of an earlier opening may wait for their deletion.
+                items.removeIf([](QQuickItem *i) { return !i->window() || !i->isVisible(); });
+                return !items.isEmpty() && RunningApp::waitForOpenPopup(items.first(), 0);
+            },
+            3000);
         // Top to bottom, as shown.
         std::sort(items.begin(), items.end(),
                   [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
@@ -123,9 +127,27 @@ private slots:
         alsa.close();
         qputenv("ALSA_CONFIG_PATH", alsa.fileName().toUtf8());
         // Guarded HLS: every request (list and segments) is checked.
-        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
-                                   "sine=frequency=440", "-t", "8", "-c:v", "libx264", "-preset", "ultrafast",
-                                   "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", dir + "/plain.mp4"}));
+        QVERIFY(TestMedia::ffmpeg({"-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=320x180:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440",
+                                   "-t",
+                                   "8",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   "25",
+                                   "-c:a",
+                                   "aac",
+                                   dir + "/plain.mp4"}));
         QDir().mkpath(dir + "/hls");
         QVERIFY(TestMedia::ffmpeg({"-i", dir + "/plain.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1",
                                    "-hls_playlist_type", "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts",
@@ -136,33 +158,39 @@ private slots:
             QByteArray path = r.path;
             if (path == "/iptv/index.m3u") {
                 const QByteArray base = server.baseUrl().toUtf8();
-                return HttpResponse::text(
-                    "#EXTM3U\n"
-                    "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
-                    "#EXTVLCOPT:http-user-agent=" + kAgent + "\n"
-                    "#EXTVLCOPT:http-referrer=" + kReferrer + "\n" +
-                    base + "/guarded/a/index.m3u8\n"
-                    "#EXTINF:-1 tvg-id=\"x\" http-user-agent=\"" + QByteArray(kAgent).replace('"', "'") +
-                    "\" http-referrer=\"" + kReferrer + "\" group-title=\"Test\",Guarded by attributes\n" +
-                    base + "/guarded/b/index.m3u8\n"
-                    "#EXTINF:-1 group-title=\"Test\",Wrong agent\n"
-                    "#EXTVLCOPT:http-user-agent=SomethingElse/1.0\n"
-                    "#EXTVLCOPT:http-referrer=" + kReferrer + "\n" +
-                    base + "/guarded/c/index.m3u8\n"
-                    "#EXTINF:-1 group-title=\"Test\",No headers\n" +
-                    base + "/guarded/d/index.m3u8\n"
-                    "#EXTINF:-1 group-title=\"Test\",Tracks\n" +
-                    base + "/tracks.mkv\n"
-                    "#EXTINF:-1 group-title=\"Test\",Plain\n" +
-                    base + "/plain.mp4\n" + fillers(base),
-                    "audio/x-mpegurl");
+                return HttpResponse::text("#EXTM3U\n"
+                                          "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
+                                          "#EXTVLCOPT:http-user-agent=" +
+                                              kAgent +
+                                              "\n"
+                                              "#EXTVLCOPT:http-referrer=" +
+                                              kReferrer + "\n" + base +
+                                              "/guarded/a/index.m3u8\n"
+                                              "#EXTINF:-1 tvg-id=\"x\" http-user-agent=\"" +
+                                              QByteArray(kAgent).replace('"', "'") + "\" http-referrer=\"" + kReferrer +
+                                              "\" group-title=\"Test\",Guarded by attributes\n" + base +
+                                              "/guarded/b/index.m3u8\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Wrong agent\n"
+                                              "#EXTVLCOPT:http-user-agent=SomethingElse/1.0\n"
+                                              "#EXTVLCOPT:http-referrer=" +
+                                              kReferrer + "\n" + base +
+                                              "/guarded/c/index.m3u8\n"
+                                              "#EXTINF:-1 group-title=\"Test\",No headers\n" +
+                                              base +
+                                              "/guarded/d/index.m3u8\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Tracks\n" +
+                                              base +
+                                              "/tracks.mkv\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Plain\n" +
+                                              base + "/plain.mp4\n" + fillers(base),
+                                          "audio/x-mpegurl");
             }
             if (path.startsWith("/guarded/")) {
                 // The attribute form cannot hold a quotation mark: that
                 // channel's agent has apostrophes instead.
-                const bool agentOk = r.header("user-agent") == kAgent ||
-                                     (path.startsWith("/guarded/b/") &&
-                                      r.header("user-agent") == QByteArray(kAgent).replace('"', "'"));
+                const bool agentOk =
+                    r.header("user-agent") == kAgent ||
+                    (path.startsWith("/guarded/b/") && r.header("user-agent") == QByteArray(kAgent).replace('"', "'"));
                 if (!guardOpen && (!agentOk || r.header("referer") != kReferrer))
                     return HttpResponse::text("forbidden", "text/plain", 403);
                 path = "/hls/" + path.mid(path.lastIndexOf('/') + 1);

@@ -31,7 +31,10 @@ class TestDialogs : public QObject
         return styled + QStringLiteral(" <img src=\"%1/markup/%2.png\">").arg(server.baseUrl(), picture);
     }
     QString markupName() const { return markup("<b>Bold</b>", "name"); }
-    QString markupGroup() const { return markup("<i>Group</i>", "group").replace('"', ""); } // no quotes in an attribute
+    QString markupGroup() const
+    {
+        return markup("<i>Group</i>", "group").replace('"', "");
+    } // no quotes in an attribute
     int markupFetches() const
     {
         int n = 0;
@@ -76,8 +79,9 @@ private slots:
         server.setHandler([this](const HttpRequest &r) {
             if (r.path.startsWith("/iptv/")) // every list mode reads the same playlist
                 return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/1\n"
-                                          "#EXTINF:-1 group-title=\"" + markupGroup().toUtf8() + "\"," +
-                                          markupName().toUtf8() + "\nhttp://127.0.0.1:9/2\n");
+                                          "#EXTINF:-1 group-title=\"" +
+                                          markupGroup().toUtf8() + "\"," + markupName().toUtf8() +
+                                          "\nhttp://127.0.0.1:9/2\n");
             if (r.path == "/picture.png") {
                 QImage image(300, 200, QImage::Format_RGB32);
                 image.fill(Qt::darkCyan);
@@ -92,14 +96,17 @@ private slots:
         QVERIFY(server.start());
         QVERIFY(backendServer.start());
         backend = std::make_unique<AppwriteStandIn>(&backendServer);
-        backend->config = nlohmann::ordered_json{{"version", "1.0.0"}, {"dev_site_url", "https://maker.example/"},
-                                                 {"telegram_url", "https://t.me/maker"}};
+        backend->config = nlohmann::ordered_json{
+            {"version", "1.0.0"}, {"dev_site_url", "https://maker.example/"}, {"telegram_url", "https://t.me/maker"}};
         backend->exportSettings();
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
         QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
         main = ControllerRegistry::instance().find<MainController>();
-        main->setUrlOpener([this](const QUrl &u) { opened << u.toString(); return openerAccepts; });
+        main->setUrlOpener([this](const QUrl &u) {
+            opened << u.toString();
+            return openerAccepts;
+        });
         // The home page's two notice lookups at start (nothing to show yet) end first.
         QTRY_COMPARE_WITH_TIMEOUT(backendServer.requests().size(), 3, 10000);
         QTest::qWait(300);
@@ -113,10 +120,14 @@ private slots:
         QTest::addColumn<bool>("picture");
         QTest::addColumn<bool>("linkButton");
         QTest::addColumn<QStringList>("opens");
-        QTest::newRow("title, text and Cancel only") << "" << "" << false << false << QStringList{};
-        QTest::newRow("label without link does nothing") << "Read" << "" << true << true << QStringList{};
-        QTest::newRow("link without label: no button") << "" << "https://x.example/" << false << false << QStringList{};
-        QTest::newRow("label and link") << "Read more" << "https://x.example/news" << true << true
+        QTest::newRow("title, text and Cancel only") << ""
+                                                     << "" << false << false << QStringList{};
+        QTest::newRow("label without link does nothing") << "Read"
+                                                         << "" << true << true << QStringList{};
+        QTest::newRow("link without label: no button") << ""
+                                                       << "https://x.example/" << false << false << QStringList{};
+        QTest::newRow("label and link") << "Read more"
+                                        << "https://x.example/news" << true << true
                                         << QStringList{"https://x.example/news"};
     }
     void noticeLayouts()
@@ -128,9 +139,12 @@ private slots:
         QFETCH(QStringList, opens);
         opened.clear();
         nlohmann::ordered_json fields = {{"title", "Hello"}, {"msg", "Some text"}};
-        if (!btnText.isEmpty()) fields["btn_text"] = btnText.toStdString();
-        if (!btnUrl.isEmpty()) fields["btn_url"] = btnUrl.toStdString();
-        if (picture) fields["img_url"] = (server.baseUrl() + "/picture.png").toStdString();
+        if (!btnText.isEmpty())
+            fields["btn_text"] = btnText.toStdString();
+        if (!btnUrl.isEmpty())
+            fields["btn_url"] = btnUrl.toStdString();
+        if (picture)
+            fields["img_url"] = (server.baseUrl() + "/picture.png").toStdString();
         QSignalSpy requests(main, &MainController::dialogRequested);
         showNotice(fields);
         QTRY_VERIFY(app->findVisible("messageCancel"));
@@ -263,7 +277,8 @@ private slots:
             QCOMPARE(pill->isVisible(), dark);
             if (dark) {
                 QCOMPARE(pill->property("color").value<QColor>(), QColor("#242424"));
-                QCOMPARE(pill->property("border").value<QObject *>()->property("color").value<QColor>(), QColor("#9E9E9E"));
+                QCOMPARE(pill->property("border").value<QObject *>()->property("color").value<QColor>(),
+                         QColor("#9E9E9E"));
                 QCOMPARE(pill->property("radius").toDouble(), pill->height() / 2);
             }
         };
@@ -330,8 +345,10 @@ private slots:
 
         const QString title = markup("<h1>Title</h1>", "title"), text = markup("<font color=red>Text</font>", "text"),
                       label = markup("<u>Go</u>", "button");
-        showNotice({{"title", title.toStdString()}, {"msg", text.toStdString()},
-                    {"btn_text", label.toStdString()}, {"btn_url", "https://x.example/"}});
+        showNotice({{"title", title.toStdString()},
+                    {"msg", text.toStdString()},
+                    {"btn_text", label.toStdString()},
+                    {"btn_url", "https://x.example/"}});
         QTRY_VERIFY(app->findVisible("messageCancel"));
         QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("messageCancel")));
         const QStringList shown = markupShown();

@@ -62,8 +62,8 @@ class TestFaults : public QObject
             return r;
         }
         if (playlistFault == "huge") { // 300 MB of playlist lines, written as the client reads
-            HttpResponse r = HttpResponse::text(QByteArray("#EXTINF:-1,Filler\nhttp://127.0.0.1:9/filler\n").repeated(16384),
-                                                "audio/x-mpegurl");
+            HttpResponse r = HttpResponse::text(
+                QByteArray("#EXTINF:-1,Filler\nhttp://127.0.0.1:9/filler\n").repeated(16384), "audio/x-mpegurl");
             r.streamedBodySize = 300ll * 1024 * 1024;
             return r;
         }
@@ -147,15 +147,33 @@ private slots:
     void initTestCase()
     {
         const QString dir = media.path();
-        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
-                                   "sine=frequency=440", "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                                   "yuv420p", "-g", "25", "-c:a", "aac", dir + "/long.mp4"}));
+        QVERIFY(TestMedia::ffmpeg({"-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=320x180:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440",
+                                   "-t",
+                                   "6",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   "25",
+                                   "-c:a",
+                                   "aac",
+                                   dir + "/long.mp4"}));
         QDir().mkpath(dir + "/hls");
         QVERIFY(TestMedia::ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1",
                                    "-hls_playlist_type", "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts",
                                    dir + "/hls/index.m3u8"}));
-        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "30", "-c:v",
-                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", dir + "/short.mp4"}));
+        QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "30", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", dir + "/short.mp4"}));
         QVERIFY(TestMedia::makeSizeChangingHls(dir + "/sizes", 12));
 
         server.setHandler([this, logo = png()](const HttpRequest &r) {
@@ -169,7 +187,8 @@ private slots:
         QVERIFY(backendServer.start());
         backend = std::make_unique<AppwriteStandIn>(&backendServer);
         backend->config = nlohmann::ordered_json{{"version", "1.0.0"}};
-        backend->notices = {nlohmann::ordered_json{{"msg_type", "message"}, {"count", 1}, {"title", "Hello"}, {"msg", "Text"}}};
+        backend->notices = {
+            nlohmann::ordered_json{{"msg_type", "message"}, {"count", 1}, {"title", "Hello"}, {"msg", "Text"}}};
         backend->setCookies = {"session=abc; Path=/; Max-Age=3600"};
         backend->exportSettings();
         QVERIFY(rawServer.listen(QHostAddress::LocalHost));
@@ -197,30 +216,84 @@ private slots:
 
         const QString ok = "/short.mp4";
         // The playlist: a failed first download leaves the splash under the error dialog.
-        QTest::newRow("playlist refused") << "refused" << "" << ok << "" << "playlist error";
-        QTest::newRow("playlist stalls before the head") << "stall-head" << "" << ok << "" << "playlist error";
-        QTest::newRow("playlist stalls in the body") << "half-stall" << "" << ok << "" << "still loading";
-        QTest::newRow("playlist reset in the body") << "reset" << "" << ok << "" << "playlist error";
-        QTest::newRow("playlist of 300 MB") << "huge" << "" << ok << "" << "playlist error";
-        QTest::newRow("playlist of binary garbage") << "garbage" << "" << ok << "" << "playlist error";
-        QTest::newRow("playlist in another charset than named") << "latin1" << "" << ok << "" << "latin1 names";
-        QTest::newRow("playlist charset unknown") << "unknown-charset" << "" << ok << "" << "home";
+        QTest::newRow("playlist refused") << "refused"
+                                          << "" << ok << ""
+                                          << "playlist error";
+        QTest::newRow("playlist stalls before the head") << "stall-head"
+                                                         << "" << ok << ""
+                                                         << "playlist error";
+        QTest::newRow("playlist stalls in the body") << "half-stall"
+                                                     << "" << ok << ""
+                                                     << "still loading";
+        QTest::newRow("playlist reset in the body") << "reset"
+                                                    << "" << ok << ""
+                                                    << "playlist error";
+        QTest::newRow("playlist of 300 MB") << "huge"
+                                            << "" << ok << ""
+                                            << "playlist error";
+        QTest::newRow("playlist of binary garbage") << "garbage"
+                                                    << "" << ok << ""
+                                                    << "playlist error";
+        QTest::newRow("playlist in another charset than named") << "latin1"
+                                                                << "" << ok << ""
+                                                                << "latin1 names";
+        QTest::newRow("playlist charset unknown") << "unknown-charset"
+                                                  << "" << ok << ""
+                                                  << "home";
         // The backend: defaults, no notice, the channels as usual.
-        QTest::newRow("backend 500") << "" << "500" << ok << "" << "home without backend";
-        QTest::newRow("backend HTML page") << "" << "html" << ok << "" << "home without backend";
-        QTest::newRow("backend truncated JSON") << "" << "truncated" << ok << "" << "home without backend";
-        QTest::newRow("backend 50 MB of JSON") << "" << "huge" << ok << "" << "home without backend";
+        QTest::newRow("backend 500") << ""
+                                     << "500" << ok << ""
+                                     << "home without backend";
+        QTest::newRow("backend HTML page") << ""
+                                           << "html" << ok << ""
+                                           << "home without backend";
+        QTest::newRow("backend truncated JSON") << ""
+                                                << "truncated" << ok << ""
+                                                << "home without backend";
+        QTest::newRow("backend 50 MB of JSON") << ""
+                                               << "huge" << ok << ""
+                                               << "home without backend";
         // Streams: the unavailable notice, or playing on.
-        QTest::newRow("stream refused") << "" << "" << "refused" << "" << "unavailable";
-        QTest::newRow("stream 404") << "" << "" << "/missing.m3u8" << "" << "unavailable";
-        QTest::newRow("stream is an HTML page") << "" << "" << "/html" << "" << "unavailable";
-        QTest::newRow("stream stalls after the first segment") << "" << "" << "/stall/index.m3u8" << "" << "unavailable";
-        QTest::newRow("stream changes resolution") << "" << "" << "/sizes/index.m3u8" << "" << "playing";
-        QTest::newRow("stream vanishes mid-play") << "" << "" << "/vanish/index.m3u8" << "" << "unavailable";
+        QTest::newRow("stream refused") << ""
+                                        << ""
+                                        << "refused"
+                                        << ""
+                                        << "unavailable";
+        QTest::newRow("stream 404") << ""
+                                    << ""
+                                    << "/missing.m3u8"
+                                    << ""
+                                    << "unavailable";
+        QTest::newRow("stream is an HTML page") << ""
+                                                << ""
+                                                << "/html"
+                                                << ""
+                                                << "unavailable";
+        QTest::newRow("stream stalls after the first segment") << ""
+                                                               << ""
+                                                               << "/stall/index.m3u8"
+                                                               << ""
+                                                               << "unavailable";
+        QTest::newRow("stream changes resolution") << ""
+                                                   << ""
+                                                   << "/sizes/index.m3u8"
+                                                   << ""
+                                                   << "playing";
+        QTest::newRow("stream vanishes mid-play") << ""
+                                                  << ""
+                                                  << "/vanish/index.m3u8"
+                                                  << ""
+                                                  << "unavailable";
         // Folders.
-        QTest::newRow("configuration folder read-only") << "" << "" << ok << "config" << "favourite kept in memory";
-        QTest::newRow("cache folder unwritable") << "" << "" << ok << "cache" << "logo";
-        QTest::newRow("cookie folder unwritable") << "" << "" << ok << "cookies" << "home";
+        QTest::newRow("configuration folder read-only") << ""
+                                                        << "" << ok << "config"
+                                                        << "favourite kept in memory";
+        QTest::newRow("cache folder unwritable") << ""
+                                                 << "" << ok << "cache"
+                                                 << "logo";
+        QTest::newRow("cookie folder unwritable") << ""
+                                                  << "" << ok << "cookies"
+                                                  << "home";
     }
     void faultsAreSurvived()
     {
@@ -247,7 +320,8 @@ private slots:
         else if (backendFault == "html")
             backend->override = HttpResponse::text("<!doctype html><title>Bad Gateway</title>", "text/html", 200);
         else if (backendFault == "truncated")
-            backend->override = HttpResponse::text("{\"total\":1,\"documents\":[{\"$id\":\"x\",\"version\":\"1.0", "application/json");
+            backend->override =
+                HttpResponse::text("{\"total\":1,\"documents\":[{\"$id\":\"x\",\"version\":\"1.0", "application/json");
         else if (backendFault == "huge") {
             HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[" + QByteArray("[0,").repeated(4096),
                                                 "application/json");
@@ -286,7 +360,8 @@ private slots:
             auto *video = ControllerRegistry::instance().find<VideoPlayerController>();
             auto errorShown = [&] {
                 QQuickItem *message = app.findVisible("errorMessage");
-                return message && message->property("text").toString() == "An error occurred while loading the playlist.";
+                return message &&
+                       message->property("text").toString() == "An error occurred while loading the playlist.";
             };
             auto channelNames = [&] {
                 QStringList names;
@@ -296,7 +371,8 @@ private slots:
             };
 
             if (expected == "playlist error") {
-                QTRY_VERIFY_WITH_TIMEOUT(errorShown(), 60000); // the program's own limit is 5 s; 300 MB take a while under ASan
+                QTRY_VERIFY_WITH_TIMEOUT(errorShown(),
+                                         60000); // the program's own limit is 5 s; 300 MB take a while under ASan
                 QVERIFY(app.findVisible("splash"));
                 QVERIFY(main->channels().isEmpty());
             } else if (expected == "still loading") {
@@ -309,7 +385,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 15000);
                 QVERIFY(!errorShown());
                 QCOMPARE(channelNames().size(), 2);
-                QCOMPARE(channelNames().at(0), expected == "latin1 names" ? QString::fromUtf8("CafÃ©") : QString("Café"));
+                QCOMPARE(channelNames().at(0),
+                         expected == "latin1 names" ? QString::fromUtf8("CafÃ©") : QString("Café"));
                 // The backend: its notice shows a button; a failed backend leaves none.
                 if (expected == "home without backend") {
                     QTest::qWait(1000);

@@ -32,8 +32,7 @@ void *__libc_realloc(void *, size_t);
 static void note(size_t n)
 {
     size_t seen = largestRequest.load(std::memory_order_relaxed);
-    while (n > seen && !largestRequest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
-    }
+    while (n > seen && !largestRequest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {}
 }
 void *malloc(size_t n)
 {
@@ -88,10 +87,7 @@ class TestFavoritesHistory : public QObject
             out << i->link();
         return out;
     }
-    static QString iniPath()
-    {
-        return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Telvanto/Telvanto.ini";
-    }
+    static QString iniPath() { return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Telvanto/Telvanto.ini"; }
     static QByteArray fileBytes()
     {
         QFile f(iniPath());
@@ -115,7 +111,8 @@ private:
         QStringList texts;
         for (int i = 0; i < (which ? 1500 : 1000); ++i)
             texts << makePlaylistItem("-1", QStringLiteral("Channel %1 \u00e9, \"x\"").arg(i), "", "G",
-                                      QStringLiteral("http://s/%1/%2").arg(which).arg(i))->toJsonText();
+                                      QStringLiteral("http://s/%1/%2").arg(which).arg(i))
+                         ->toJsonText();
         return texts;
     }
 
@@ -170,7 +167,8 @@ private slots:
     // replace the real lists nor move among them when the file is saved.
     void unnamedSectionStaysApart()
     {
-        writeFile("[General]\nhistory=" + PreferenceStore::encodeList({channel(4)->toJsonText()}) + "\n[]\nhistory=x\n");
+        writeFile("[General]\nhistory=" + PreferenceStore::encodeList({channel(4)->toJsonText()}) +
+                  "\n[]\nhistory=x\n");
         {
             auto main = start();
             QCOMPARE(links(main->lists()->history()), QStringList{"http://s/4"});
@@ -223,7 +221,8 @@ private slots:
         auto main = start();
 #ifdef TELVANTO_WATCH_ALLOCATIONS
         if (watching)
-            QVERIFY2(largestRequest < 64 * 1024 * 1024, qPrintable(QString::number(largestRequest) + " bytes asked for"));
+            QVERIFY2(largestRequest < 64 * 1024 * 1024,
+                     qPrintable(QString::number(largestRequest) + " bytes asked for"));
 #endif
         QVERIFY(main->lists()->favorites().isEmpty());
         main->prefs()->flush();
@@ -258,7 +257,8 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         // The later "favorites" line is the one read, in the place of the first: before "history".
-        writeFile("[General]\nfavorites=a\nhistory=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n" + tail);
+        writeFile("[General]\nfavorites=a\nhistory=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n" +
+                  tail);
         {
             auto main = start();
             QCOMPARE(links(main->lists()->history()), QStringList{"http://s/1"});
@@ -286,8 +286,16 @@ private slots:
         QTest::newRow("none") << QStringList{};
         QTest::newRow("one") << QStringList{channel(1)->toJsonText()};
         QTest::newRow("several") << QStringList{channel(1)->toJsonText(), channel(2)->toJsonText(), ""};
-        QTest::newRow("escapes") << QStringList{"@at", "@@two", " padded ", "a;b=c", QString::fromUtf8("nul\0" "1f", 6),
-                                                "\x01" "beep\ttab\nline\\back\"quote", "\u00e9\u4e2d\U0001F600"};
+        QTest::newRow("escapes") << QStringList{"@at",
+                                                "@@two",
+                                                " padded ",
+                                                "a;b=c",
+                                                QString::fromUtf8("nul\0"
+                                                                  "1f",
+                                                                  6),
+                                                "\x01"
+                                                "beep\ttab\nline\\back\"quote",
+                                                "\u00e9\u4e2d\U0001F600"};
         const QChar bom(0xFEFF); // kept where it starts a text or follows an escape
         QTest::newRow("leading empty texts") << QStringList{"", "", channel(1)->toJsonText()};
         QTest::newRow("U+FEFF") << QStringList{bom + QString("lead"), "tab\t" + QString(bom) + "after", QString(bom)};
@@ -361,8 +369,9 @@ private slots:
             env.insert("TELVANTO_SAVE_FOREVER", "1");
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY2(child.waitForReadyRead(10000), // it has read the store and starts saving
-                     qPrintable(QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
+            QVERIFY2(
+                child.waitForReadyRead(10000), // it has read the store and starts saving
+                qPrintable(QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
             QThread::usleep(QRandomGenerator::global()->bounded(60000)); // several saves, slow builds included
             child.kill();
             QVERIFY(child.waitForFinished(10000));
@@ -379,7 +388,8 @@ private slots:
         // the next start removes such files once they are old.
         const QDir folder = QFileInfo(iniPath()).absoluteDir();
         for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-            QVERIFY2(name == "Telvanto.ini" || QRegularExpression("^Telvanto\\.ini\\.\\w{6}$").match(name).hasMatch(), qPrintable(name));
+            QVERIFY2(name == "Telvanto.ini" || QRegularExpression("^Telvanto\\.ini\\.\\w{6}$").match(name).hasMatch(),
+                     qPrintable(name));
             QFile f(folder.filePath(name));
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
@@ -411,7 +421,8 @@ private slots:
 static int saveForever()
 {
     PreferenceStore store;
-    const QStringList lists[] = {TestFavoritesHistory::savedListForChild(0), TestFavoritesHistory::savedListForChild(1)};
+    const QStringList lists[] = {TestFavoritesHistory::savedListForChild(0),
+                                 TestFavoritesHistory::savedListForChild(1)};
     std::optional<QStringList> current = store.stringList("favorites");
     int next = current && *current == lists[0] ? 1 : 0;
     fputs("saving\n", stdout);

@@ -39,21 +39,21 @@ private slots:
             << "#EXTINF:-1 tvg-logo=\"\" x-tvg-logo=\"M\",N\nu" << Fields{{"-1", "N", "M", "", "u"}};
         QTest::newRow("entry without address, then another")
             << "#EXTINF:-1,A\n#EXTINF:-1,B\nb" << Fields{{"-1,A", "A", "", "", ""}, {"-1,B", "B", "", "", "b"}};
-        QTest::newRow("second address line wins")
-            << "#EXTINF:-1,A\nfirst\nsecond\n" << Fields{{"-1,A", "A", "", "", "second"}};
-        QTest::newRow("address keeps its spaces")
-            << "#EXTINF:-1,A\n  http://x  \n" << Fields{{"-1,A", "A", "", "", "  http://x  "}};
+        QTest::newRow("second address line wins") << "#EXTINF:-1,A\nfirst\nsecond\n"
+                                                  << Fields{{"-1,A", "A", "", "", "second"}};
+        QTest::newRow("address keeps its spaces") << "#EXTINF:-1,A\n  http://x  \n"
+                                                  << Fields{{"-1,A", "A", "", "", "  http://x  "}};
         QTest::newRow("lone CR terminators")
             << "#EXTM3U\r#EXTINF:-1,A\rhttp://a\r#EXTINF:-1,B\rhttp://b"
             << Fields{{"-1,A", "A", "", "", "http://a"}, {"-1,B", "B", "", "", "http://b"}};
-        QTest::newRow("CRLF terminators")
-            << "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a\r\n" << Fields{{"-1,A", "A", "", "", "http://a"}};
-        QTest::newRow("indented entry line is an address line")
-            << "#EXTINF:-1,A\n #EXTINF:-1,B\n" << Fields{{"-1,A", "A", "", "", " #EXTINF:-1,B"}};
+        QTest::newRow("CRLF terminators") << "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://a\r\n"
+                                          << Fields{{"-1,A", "A", "", "", "http://a"}};
+        QTest::newRow("indented entry line is an address line") << "#EXTINF:-1,A\n #EXTINF:-1,B\n"
+                                                                << Fields{{"-1,A", "A", "", "", " #EXTINF:-1,B"}};
         QTest::newRow("byte-order mark before the header")
             << QString(QChar(0xFEFF)) + "#EXTM3U\n#EXTINF:-1,A\nu" << Fields{{"-1,A", "A", "", "", "u"}};
-        QTest::newRow("address before the first entry is ignored")
-            << "http://stray\n#EXTINF:-1,A\n" << Fields{{"-1,A", "A", "", "", ""}};
+        QTest::newRow("address before the first entry is ignored") << "http://stray\n#EXTINF:-1,A\n"
+                                                                   << Fields{{"-1,A", "A", "", "", ""}};
         QTest::newRow("lower-case extinf is no entry") << "#extinf:-1,A\nu" << Fields{};
         QTest::newRow("eight characters: empty entry text") << "#EXTINF:\nu" << Fields{{"", "", "", "", "u"}};
     }
@@ -101,9 +101,11 @@ private slots:
         // One pool across two playlists, as the loader keeps it for a run.
         StringPool pool;
         const auto first = parseM3u(QStringLiteral("#EXTINF:-1 tvg-logo=\"l\" group-title=\"News\",A\nhttp://a\n"
-                                                   "#EXTINF:-1 group-title=\"News\",B\nhttp://b\n"), &pool);
+                                                   "#EXTINF:-1 group-title=\"News\",B\nhttp://b\n"),
+                                    &pool);
         const auto second = parseM3u(QStringLiteral("#EXTINF:-1 tvg-logo=\"l\" group-title=\"UK\",A\nhttp://a\n"
-                                                    "#EXTINF:-1 group-title=\"UK\",B renamed\nhttp://b\n"), &pool);
+                                                    "#EXTINF:-1 group-title=\"UK\",B renamed\nhttp://b\n"),
+                                     &pool);
         QVERIFY(first && first->size() == 2 && second && second->size() == 2);
         const PlaylistItem &a1 = *first->at(0), &b1 = *first->at(1), &a2 = *second->at(0), &b2 = *second->at(1);
         QVERIFY(&a1 != &a2); // every entry is a record of its own
@@ -124,12 +126,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<StreamHeadersList>("expected");
         const QString ua = "Mozilla/5.0 (X11; Linux, \"quoted\" x=1) Gecko";
-        QTest::newRow("option lines")
-            << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=" + ua + "\n#EXTVLCOPT:http-referrer=http://r/\nhttp://a\n"
-            << StreamHeadersList{{"http://a", {ua, "http://r/"}}};
-        QTest::newRow("attributes")
-            << "#EXTINF:-1 tvg-id=\"x\" http-referrer=\"http://r/\" http-user-agent=\"UA 1\" group-title=\"G\",A\nhttp://a"
-            << StreamHeadersList{{"http://a", {"UA 1", "http://r/"}}};
+        QTest::newRow("option lines") << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=" + ua +
+                                             "\n#EXTVLCOPT:http-referrer=http://r/\nhttp://a\n"
+                                      << StreamHeadersList{{"http://a", {ua, "http://r/"}}};
+        QTest::newRow("attributes") << "#EXTINF:-1 tvg-id=\"x\" http-referrer=\"http://r/\" http-user-agent=\"UA 1\" "
+                                       "group-title=\"G\",A\nhttp://a"
+                                    << StreamHeadersList{{"http://a", {"UA 1", "http://r/"}}};
         QTest::newRow("option line over attribute")
             << "#EXTINF:-1 http-user-agent=\"old\",A\n#EXTVLCOPT:http-user-agent=new\nhttp://a"
             << StreamHeadersList{{"http://a", {"new", ""}}};
@@ -200,36 +202,44 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("record"); // empty: not checked
         QTest::newRow("index") << "index.m3u" << 12791 << 0
-            << QStringList{"-1", "00s Replay", "https://images.pluto.tv/channels/62ba60f059624e000781c436/colorLogoPNG.png",
-                           "Movies", "https://jmp2.uk/plu-62ba60f059624e000781c436.m3u8"};
+                               << QStringList{
+                                      "-1", "00s Replay",
+                                      "https://images.pluto.tv/channels/62ba60f059624e000781c436/colorLogoPNG.png",
+                                      "Movies", "https://jmp2.uk/plu-62ba60f059624e000781c436.m3u8"};
         QTest::newRow("category") << "index.category.m3u" << 13455 << -1 << QStringList{};
         QTest::newRow("language") << "index.language.m3u" << 14097 << -1 << QStringList{};
         QTest::newRow("country") << "index.country.m3u" << 14195 << -1 << QStringList{};
         QTest::newRow("region") << "index.region.m3u" << 61817 << -1 << QStringList{};
         QTest::newRow("bom crlf") << "edge/derived_bom_crlf_index_head.m3u" << 25 << -1 << QStringList{};
-        QTest::newRow("lf no final newline") << "edge/derived_lf_no_final_newline_index_head.m3u" << 25 << -1 << QStringList{};
+        QTest::newRow("lf no final newline")
+            << "edge/derived_lf_no_final_newline_index_head.m3u" << 25 << -1 << QStringList{};
         QTest::newRow("ipp base: indented lines are addresses") << "edge/ipp_base.m3u" << 4 << -1 << QStringList{};
         QTest::newRow("ipp comment") << "edge/ipp_comment.m3u" << 1 << -1 << QStringList{};
         QTest::newRow("ipp duplicate") << "edge/ipp_duplicate.m3u" << 2 << -1 << QStringList{};
         QTest::newRow("ipp kodi") << "edge/ipp_kodi.m3u" << 1 << -1 << QStringList{};
         QTest::newRow("ipp pipe") << "edge/ipp_pipe.m3u" << 2 << -1 << QStringList{};
         QTest::newRow("ipp vlcopt") << "edge/ipp_vlcopt.m3u" << 1 << -1 << QStringList{};
-        QTest::newRow("unsorted 2020") << "edge/iptv-org_2020-04-22_channels_unsorted.m3u" << 4532 << -1 << QStringList{};
-        QTest::newRow("cn empty name, no url") << "edge/iptv-org_2020-05-11_channels_cn_empty_name_no_url.m3u" << 1266 << 0
-            << QStringList{"-1", "", "", "", ""};
-        QTest::newRow("ru missing url") << "edge/iptv-org_2021-01-10_channels_ru_missing_url.m3u" << 227 << -1 << QStringList{};
+        QTest::newRow("unsorted 2020") << "edge/iptv-org_2020-04-22_channels_unsorted.m3u" << 4532 << -1
+                                       << QStringList{};
+        QTest::newRow("cn empty name, no url") << "edge/iptv-org_2020-05-11_channels_cn_empty_name_no_url.m3u" << 1266
+                                               << 0 << QStringList{"-1", "", "", "", ""};
+        QTest::newRow("ru missing url") << "edge/iptv-org_2021-01-10_channels_ru_missing_url.m3u" << 227 << -1
+                                        << QStringList{};
         QTest::newRow("header only") << "edge/iptv-org_2026-08_streams_dm_header_only.m3u" << 0 << -1 << QStringList{};
         QTest::newRow("odd entries") << "edge/iptv-org_2026-08_streams_odd_entries.m3u" << 10 << -1 << QStringList{};
         QTest::newRow("edit playlist") << "edge/iptvtests_edit_playlist.m3u" << 2 << -1 << QStringList{};
-        QTest::newRow("at, no final newline") << "edge/iptvtests_format_at_no_final_newline.m3u" << 2 << -1 << QStringList{};
+        QTest::newRow("at, no final newline")
+            << "edge/iptvtests_format_at_no_final_newline.m3u" << 2 << -1 << QStringList{};
         QTest::newRow("nl") << "edge/iptvtests_format_nl.m3u" << 5 << -1 << QStringList{};
         QTest::newRow("generate unsorted") << "edge/iptvtests_generate_unsorted.m3u" << 4 << -1 << QStringList{};
-        QTest::newRow("hls master is no channel list") << "edge/iptvtests_hls_master_not_a_channel_list.m3u8" << 0 << -1 << QStringList{};
+        QTest::newRow("hls master is no channel list")
+            << "edge/iptvtests_hls_master_not_a_channel_list.m3u8" << 0 << -1 << QStringList{};
         QTest::newRow("wrong channel id") << "edge/iptvtests_validate_wrong_channel_id.m3u" << 1 << -1 << QStringList{};
         QTest::newRow("m3u plus") << "edge/ipytv_m3u_plus.m3u" << 4 << -1 << QStringList{};
         QTest::newRow("unencoded logo") << "edge/ipytv_m3u_plus_unencoded_logo.m3u" << 4 << -1 << QStringList{};
         QTest::newRow("no attributes") << "edge/ipytv_no_attributes.m3u" << 4 << 0
-            << QStringList{"-1,CA:", "CA: HBO", "", "", "http://myown.link.com:8000/localchannels/jack53ls83j/564"};
+                                       << QStringList{"-1,CA:", "CA: HBO", "", "",
+                                                      "http://myown.link.com:8000/localchannels/jack53ls83j/564"};
     }
     void corpusFiles()
     {

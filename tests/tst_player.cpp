@@ -59,8 +59,7 @@ class TestPlayer : public QObject
         QQuickItem *picture = app->findVisible("videoPicture");
         if (!picture)
             return {};
-        const QImage area = app->window()->grabWindow().copy(
-            picture->mapRectToScene(picture->boundingRect()).toRect());
+        const QImage area = app->window()->grabWindow().copy(picture->mapRectToScene(picture->boundingRect()).toRect());
         QRect box;
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
@@ -92,10 +91,12 @@ class TestPlayer : public QObject
     {
         QTest::mouseMove(app->window(), at + QPoint(1, 1));
         QTest::mouseMove(app->window(), at);
-        return QTest::qWaitFor([&] {
-            QQuickItem *bars = app->findVisible("videoControls");
-            return bars && bars->opacity() == 1.0;
-        }, 5000);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem *bars = app->findVisible("videoControls");
+                return bars && bars->opacity() == 1.0;
+            },
+            5000);
     }
     // libmpv names its threads "mpv/...".
     static QStringList libmpvThreads()
@@ -126,9 +127,27 @@ private slots:
     void initTestCase()
     {
         const QString dir = media.path();
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
-                        "sine=frequency=440", "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                        "yuv420p", "-g", "25", "-c:a", "aac", dir + "/long.mp4"}));
+        QVERIFY(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=size=320x180:rate=25",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440",
+                        "-t",
+                        "6",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-g",
+                        "25",
+                        "-c:a",
+                        "aac",
+                        dir + "/long.mp4"}));
         QDir().mkpath(dir + "/hls");
         QVERIFY(ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
                         "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts", dir + "/hls/index.m3u8"}));
@@ -137,16 +156,35 @@ private slots:
         QVERIFY(srt.open(QIODevice::WriteOnly));
         srt.write("1\n00:00:00,000 --> 00:00:30,000\n  Hello viewers  \n\n");
         srt.close();
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25", "-i", dir + "/thirty.srt", "-t", "30",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:s",
-                        "mov_text", "-disposition:s:0", "default", dir + "/thirty.mp4"}));
+        QVERIFY(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=size=160x90:rate=25",
+                        "-i",
+                        dir + "/thirty.srt",
+                        "-t",
+                        "30",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "ultrafast",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-g",
+                        "25",
+                        "-c:s",
+                        "mov_text",
+                        "-disposition:s:0",
+                        "default",
+                        dir + "/thirty.mp4"}));
         QVERIFY(TestMedia::makeSizeChangingHls(dir + "/sizes", 20));
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", dir + "/short.mp4"}));
         server.setHandler([this, dir](const HttpRequest &r) {
             HttpResponse file;
             if (r.path == "/iptv/index.m3u")
-                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,Long\n" + url("/long.mp4").toUtf8() + "\n", "audio/x-mpegurl");
+                return HttpResponse::text("#EXTM3U\n#EXTINF:-1,Long\n" + url("/long.mp4").toUtf8() + "\n",
+                                          "audio/x-mpegurl");
             if (r.path == "/html")
                 return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
             if (r.path.startsWith("/vanish/")) { // segments are gone after the first
@@ -172,10 +210,7 @@ private slots:
         app->screenshot("placeholder");
     }
 
-    void cleanupTestCase()
-    {
-        app.reset();
-    }
+    void cleanupTestCase() { app.reset(); }
 
     void errorRule_data()
     {
@@ -183,14 +218,29 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("error");
-        QTest::newRow("stream") << "error" << "stream" << "Failed to open http://x" << true;
-        QTest::newRow("padded") << " error\n" << " cplayer " << "Failed to recognize file format." << true;
-        QTest::newRow("vd, ad, file") << "error" << "vd" << "x" << true;
-        QTest::newRow("ffmpeg tcp") << "error" << "ffmpeg" << " tcp: Connection refused" << true;
-        QTest::newRow("ffmpeg other") << "error" << "ffmpeg" << "http: HTTP error 404" << false;
-        QTest::newRow("warning") << "warn" << "stream" << "x" << false;
-        QTest::newRow("other prefix") << "error" << "ao" << "x" << false;
-        QTest::newRow("no sound device") << "error" << "cplayer"
+        QTest::newRow("stream") << "error"
+                                << "stream"
+                                << "Failed to open http://x" << true;
+        QTest::newRow("padded") << " error\n"
+                                << " cplayer "
+                                << "Failed to recognize file format." << true;
+        QTest::newRow("vd, ad, file") << "error"
+                                      << "vd"
+                                      << "x" << true;
+        QTest::newRow("ffmpeg tcp") << "error"
+                                    << "ffmpeg"
+                                    << " tcp: Connection refused" << true;
+        QTest::newRow("ffmpeg other") << "error"
+                                      << "ffmpeg"
+                                      << "http: HTTP error 404" << false;
+        QTest::newRow("warning") << "warn"
+                                 << "stream"
+                                 << "x" << false;
+        QTest::newRow("other prefix") << "error"
+                                      << "ao"
+                                      << "x" << false;
+        QTest::newRow("no sound device") << "error"
+                                         << "cplayer"
                                          << "Could not open/initialize audio device -> no sound." << false;
     }
     void errorRule()
@@ -355,8 +405,12 @@ private slots:
             const QSize drawn = drawnPictureSize();
             QVERIFY2(qAbs(drawn.width() - fit.width()) <= 3 && qAbs(drawn.height() - fit.height()) <= 3,
                      qPrintable(QStringLiteral("%1x%2 drawn as %3x%4, expected %5x%6")
-                                    .arg(size.width()).arg(size.height()).arg(drawn.width())
-                                    .arg(drawn.height()).arg(fit.width()).arg(fit.height())));
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(drawn.width())
+                                    .arg(drawn.height())
+                                    .arg(fit.width())
+                                    .arg(fit.height())));
         }
         app->screenshot("size-change");
     }
@@ -423,8 +477,9 @@ private slots:
 
     void zappingThroughFiftyChannels()
     {
-        const QStringList links = {url("/long.mp4"), url("/missing.m3u8"), url("/hls/index.m3u8"),
-                                   "http://127.0.0.1:9/x.m3u8", url("/html"), url("/short.mp4")};
+        const QStringList links = {url("/long.mp4"),       url("/missing.m3u8"),
+                                   url("/hls/index.m3u8"), "http://127.0.0.1:9/x.m3u8",
+                                   url("/html"),           url("/short.mp4")};
         for (int i = 0; i < 50; ++i) {
             play(channel(QStringLiteral("Zap %1").arg(i), links[i % links.size()] + "?zap=" + QString::number(i)));
             QTest::qWait(i % 3 == 0 ? 0 : 30);
@@ -507,8 +562,8 @@ private slots:
             QTRY_COMPARE(video->player()->volume(), v);
         };
         auto wheel = [&](int dy) {
-            QWheelEvent e(centre, view->mapToGlobal(QPointF(centre)), {}, {0, dy}, Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
+            QWheelEvent e(centre, view->mapToGlobal(QPointF(centre)), {}, {0, dy}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
             QCoreApplication::sendEvent(w, &e);
         };
         settle(100);
@@ -653,10 +708,11 @@ private slots:
         // Each movement steps from the volume last asked for, so none waits
         // for libmpv. Between them the bars appear, and Qt Quick sends hover
         // moves at the resting pointer; those carry no button and do not count.
-        const QList<QPair<QPoint, double>> steps = {
-            {{0, 10}, 45}, {{0, 20}, 40}, {{0, 30}, 35}, // down: quieter
-            {{20, 30}, 35},                              // sideways: no change
-            {{20, 20}, 40}};                             // up: louder
+        const QList<QPair<QPoint, double>> steps = {{{0, 10}, 45},
+                                                    {{0, 20}, 40},
+                                                    {{0, 30}, 35},   // down: quieter
+                                                    {{20, 30}, 35},  // sideways: no change
+                                                    {{20, 20}, 40}}; // up: louder
         for (const auto &[offset, expected] : steps) {
             QTest::mouseMove(w, centre + offset);
             QCOMPARE(volume->asked(), expected);
@@ -726,7 +782,10 @@ private slots:
         QTest::qWait(300);
         app->screenshot("update-required");
         QList<QUrl> opened;
-        main->setUrlOpener([&](const QUrl &u) { opened << u; return true; });
+        main->setUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         RunningApp::click(app->findVisible("downloadUpdate"));
         RunningApp::click(app->findVisible("downloadUpdate"));
         QTRY_COMPARE(opened.size(), 2);

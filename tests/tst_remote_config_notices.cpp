@@ -71,8 +71,12 @@ private slots:
         QTest::addColumn<QString>("logLine"); // the third of the four lines, or the failure line
         const QString def = "https://default.invalid/site";
         QTest::newRow("listed, with spaces")
-            << QByteArray("{\"version\":\"1.2.0, 1.0.0\",\"dev_site_url\":\"https://s\",\"update_url\":\"https://u\",\"telegram_url\":\"https://t\"}")
-            << "ok" << true << true << "https://s" << "https://u" << "Valid versions: [1.2.0, 1.0.0]";
+            << QByteArray("{\"version\":\"1.2.0, "
+                          "1.0.0\",\"dev_site_url\":\"https://s\",\"update_url\":\"https://"
+                          "u\",\"telegram_url\":\"https://t\"}")
+            << "ok" << true << true << "https://s"
+            << "https://u"
+            << "Valid versions: [1.2.0, 1.0.0]";
         QTest::newRow("not listed") << QByteArray("{\"version\":\"1.2.0\"}") << "ok" << true << false << def << def
                                     << "Valid versions: [1.2.0]";
         QTest::newRow("trailing comma") << QByteArray("{\"version\":\"1.0.0,\"}") << "ok" << true << true << def << def
@@ -87,8 +91,9 @@ private slots:
             << QByteArray("{\"version\":\"0.1\",\"update_url\":5}") << "error" << false << true << def << def
             << "Error fetching remote config: ";
         QTest::newRow("null members are missing")
-            << QByteArray("{\"version\":\"1.0.0\",\"dev_site_url\":null,\"update_url\":\"https://u\"}") << "ok" << true << true
-            << def << "https://u" << "Valid versions: [1.0.0]";
+            << QByteArray("{\"version\":\"1.0.0\",\"dev_site_url\":null,\"update_url\":\"https://u\"}") << "ok" << true
+            << true << def << "https://u"
+            << "Valid versions: [1.0.0]";
         QTest::newRow("no document") << QByteArray() << "error" << false << true << def << def
                                      << "Appwrite error: Document with the requested ID could not be found.";
     }
@@ -146,13 +151,20 @@ private slots:
         QTest::addColumn<bool>("dialogAtStart");
         QTest::addColumn<qint64>("storedMsgCount");
         QTest::addColumn<qint64>("storedBadgeAfterClick");
-        QTest::newRow("none") << qint64(0) << qint64(0) << qint64(0) << false << false << false << qint64(0) << qint64(0);
-        QTest::newRow("negative") << qint64(3) << qint64(3) << qint64(-1) << false << false << false << qint64(3) << qint64(3);
-        QTest::newRow("new to both") << qint64(0) << qint64(0) << qint64(2) << true << true << true << qint64(2) << qint64(2);
-        QTest::newRow("shown, not opened") << qint64(2) << qint64(0) << qint64(2) << true << true << false << qint64(2) << qint64(2);
-        QTest::newRow("opened, not shown") << qint64(0) << qint64(2) << qint64(2) << true << false << true << qint64(2) << qint64(2);
-        QTest::newRow("seen both") << qint64(2) << qint64(2) << qint64(2) << true << false << false << qint64(2) << qint64(2);
-        QTest::newRow("3 to 2 is new") << qint64(3) << qint64(3) << qint64(2) << true << true << true << qint64(2) << qint64(2);
+        QTest::newRow("none") << qint64(0) << qint64(0) << qint64(0) << false << false << false << qint64(0)
+                              << qint64(0);
+        QTest::newRow("negative") << qint64(3) << qint64(3) << qint64(-1) << false << false << false << qint64(3)
+                                  << qint64(3);
+        QTest::newRow("new to both") << qint64(0) << qint64(0) << qint64(2) << true << true << true << qint64(2)
+                                     << qint64(2);
+        QTest::newRow("shown, not opened")
+            << qint64(2) << qint64(0) << qint64(2) << true << true << false << qint64(2) << qint64(2);
+        QTest::newRow("opened, not shown")
+            << qint64(0) << qint64(2) << qint64(2) << true << false << true << qint64(2) << qint64(2);
+        QTest::newRow("seen both") << qint64(2) << qint64(2) << qint64(2) << true << false << false << qint64(2)
+                                   << qint64(2);
+        QTest::newRow("3 to 2 is new") << qint64(3) << qint64(3) << qint64(2) << true << true << true << qint64(2)
+                                       << qint64(2);
         const qint64 big = 5'000'000'000; // beyond 32 bits
         QTest::newRow("seen both, beyond 32 bits") << big << big << big << true << false << false << big << big;
         QTest::newRow("new, beyond 32 bits") << qint64(0) << qint64(0) << big << true << true << true << big << big;
@@ -264,14 +276,25 @@ private slots:
         QTest::addColumn<bool>("openerAccepts");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("errorText");
-        QTest::newRow("site opened") << "site" << QByteArray("https://maker.example/") << true << "https://maker.example/" << "";
-        QTest::newRow("site refused") << "site" << QByteArray("https://maker.example/") << false << "https://maker.example/" << "Could not launch browser";
-        QTest::newRow("site not a web link") << "site" << QByteArray("file:///etc/passwd") << true << "" << "Could not launch browser";
-        QTest::newRow("telegram refused") << "telegram" << QByteArray("https://t.me/x") << false << "https://t.me/x" << "Could not launch browser";
-        QTest::newRow("update with a command scheme") << "update" << QByteArray("javascript:alert(1)") << true << "" << "Could not launch browser";
-        QTest::newRow("update that cannot be parsed: nothing") << "update" << QByteArray("http://[::1/update") << true << "" << "";
-        QTest::newRow("email refused") << "email" << QByteArray() << false << "mailto:dev@kesmor.dev?subject=Telvanto" << "Could not send email";
-        QTest::newRow("email opened") << "email" << QByteArray() << true << "mailto:dev@kesmor.dev?subject=Telvanto" << "";
+        QTest::newRow("site opened") << "site" << QByteArray("https://maker.example/") << true
+                                     << "https://maker.example/"
+                                     << "";
+        QTest::newRow("site refused") << "site" << QByteArray("https://maker.example/") << false
+                                      << "https://maker.example/"
+                                      << "Could not launch browser";
+        QTest::newRow("site not a web link") << "site" << QByteArray("file:///etc/passwd") << true << ""
+                                             << "Could not launch browser";
+        QTest::newRow("telegram refused") << "telegram" << QByteArray("https://t.me/x") << false << "https://t.me/x"
+                                          << "Could not launch browser";
+        QTest::newRow("update with a command scheme") << "update" << QByteArray("javascript:alert(1)") << true << ""
+                                                      << "Could not launch browser";
+        QTest::newRow("update that cannot be parsed: nothing")
+            << "update" << QByteArray("http://[::1/update") << true << ""
+            << "";
+        QTest::newRow("email refused") << "email" << QByteArray() << false << "mailto:dev@kesmor.dev?subject=Telvanto"
+                                       << "Could not send email";
+        QTest::newRow("email opened") << "email" << QByteArray() << true << "mailto:dev@kesmor.dev?subject=Telvanto"
+                                      << "";
     }
     void links()
     {
@@ -288,12 +311,19 @@ private slots:
         }
         auto m = start();
         QStringList seen;
-        m->setUrlOpener([&](const QUrl &u) { seen << u.toString(); return openerAccepts; });
+        m->setUrlOpener([&](const QUrl &u) {
+            seen << u.toString();
+            return openerAccepts;
+        });
         QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-        if (which == "site") m->showDevSite();
-        else if (which == "telegram") m->openTelegram();
-        else if (which == "update") m->downloadUpdate();
-        else m->sendEmail();
+        if (which == "site")
+            m->showDevSite();
+        else if (which == "telegram")
+            m->openTelegram();
+        else if (which == "update")
+            m->downloadUpdate();
+        else
+            m->sendEmail();
         QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
         if (errorText.isEmpty()) {
             QVERIFY(dialogs.isEmpty());

@@ -71,8 +71,7 @@ int main(int argc, char *argv[])
     }
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "An error occurred while loading the playlist.\n%s\n",
-                     qPrintable(file.errorString()));
+        std::fprintf(stderr, "An error occurred while loading the playlist.\n%s\n", qPrintable(file.errorString()));
         return 1;
     }
     QString error;
@@ -81,8 +80,8 @@ int main(int argc, char *argv[])
     // regular file is mapped rather than copied.
     prepareHeapForOneShot(std::size_t(file.size()) * 6);
     const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size())
-                                    : file.readAll();
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()) : file.readAll();
     const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
     if (!text)
         return report(std::nullopt, error, output, {});

@@ -30,14 +30,16 @@ void ControllerRegistry::scheduleReady(Controller *controller)
     if (m_window) {
         // Queued: several frames may be swapped before the first call arrives.
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, controller,
-                                       [connection, ready] {
-                                           if (!*connection)
-                                               return;
-                                           QObject::disconnect(*connection);
-                                           *connection = {};
-                                           ready();
-                                       }, Qt::QueuedConnection);
+        *connection = QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, controller,
+            [connection, ready] {
+                if (!*connection)
+                    return;
+                QObject::disconnect(*connection);
+                *connection = {};
+                ready();
+            },
+            Qt::QueuedConnection);
         m_window->update();
     } else {
         QTimer::singleShot(0, controller, ready);

@@ -16,22 +16,22 @@ class ControllerRegistry
 public:
     static ControllerRegistry &instance();
 
-    template <typename T> T *put(T *controller)
+    template<typename T> T *put(T *controller)
     {
         insert(typeid(T), controller);
         return controller;
     }
-    template <typename T> void lazyPut(std::function<T *()> factory)
+    template<typename T> void lazyPut(std::function<T *()> factory)
     {
         if (!m_factories.count(typeid(T)) && !m_controllers.count(typeid(T)))
             m_factories[typeid(T)] = [factory] { return static_cast<Controller *>(factory()); };
     }
-    template <typename T> T *find() { return static_cast<T *>(lookup(typeid(T))); }
-    template <typename T> bool isRegistered() const
+    template<typename T> T *find() { return static_cast<T *>(lookup(typeid(T))); }
+    template<typename T> bool isRegistered() const
     {
         return m_controllers.count(typeid(T)) || m_factories.count(typeid(T));
     }
-    template <typename T> void remove() { erase(typeid(T)); }
+    template<typename T> void remove() { erase(typeid(T)); }
 
     // onReady follows the next frame of this window (or the next loop turn without one).
     void setWindow(QQuickWindow *window);

@@ -7,6 +7,6 @@
 namespace DebugLog {
 using Sink = std::function<void(const QString &)>;
 void write(const QString &line);
-void setSink(Sink sink);     // tests capture lines through this
-void muteUnlessRequested();  // start-up step: discard unless TELVANTO_DEBUG=1
+void setSink(Sink sink);    // tests capture lines through this
+void muteUnlessRequested(); // start-up step: discard unless TELVANTO_DEBUG=1
 } // namespace DebugLog

@@ -32,10 +32,13 @@ public:
             return;
         std::vector<std::coroutine_handle<>> waiting;
         waiting.swap(m_waiting);
-        QMetaObject::invokeMethod(m_context, [waiting] {
-            for (auto h : waiting)
-                h.resume();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context,
+            [waiting] {
+                for (auto h : waiting)
+                    h.resume();
+            },
+            Qt::QueuedConnection);
     }
 
 private:

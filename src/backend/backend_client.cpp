@@ -18,19 +18,19 @@ static constexpr int kMaxRedirects = 5;
 
 static BackendFailure answerTooLarge()
 {
-    return BackendFailure::request(QStringLiteral("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
+    return BackendFailure::request(
+        QStringLiteral("The answer is larger than %1 MB").arg(BackendClient::kLargestAnswer >> 20));
 }
 
 BackendClient::BackendClient(QString endpoint, QString cookieFolder, QObject *parent)
-    : QObject(parent), m_endpoint(std::move(endpoint)), m_cookieFolder(std::move(cookieFolder))
+    : QObject(parent),
+      m_endpoint(std::move(endpoint)),
+      m_cookieFolder(std::move(cookieFolder))
 {
     m_network.setAutoDeleteReplies(false);
-    m_headers = {{"content-type", "application/json"},
-                 {"x-sdk-name", "Telvanto Appwrite Client"},
-                 {"x-sdk-platform", "client"},
-                 {"x-sdk-language", "cpp"},
-                 {"x-sdk-version", "13.0.0"},
-                 {"X-Appwrite-Response-Format", "1.6.0"}};
+    m_headers = {{"content-type", "application/json"}, {"x-sdk-name", "Telvanto Appwrite Client"},
+                 {"x-sdk-platform", "client"},         {"x-sdk-language", "cpp"},
+                 {"x-sdk-version", "13.0.0"},          {"X-Appwrite-Response-Format", "1.6.0"}};
     m_modelReader = []() -> QCoro::Task<QString> { co_return deviceModel(); };
 }
 
@@ -45,10 +45,7 @@ void BackendClient::setHeader(const QByteArray &name, const QByteArray &value)
     m_headers.append({name, value});
 }
 
-void BackendClient::setProject(const QString &projectId)
-{
-    setHeader("X-Appwrite-Project", projectId.toUtf8());
-}
+void BackendClient::setProject(const QString &projectId) { setHeader("X-Appwrite-Project", projectId.toUtf8()); }
 
 void BackendClient::startPreparation()
 {
@@ -72,11 +69,10 @@ QCoro::Task<> BackendClient::prepare()
         DebugLog::write(QString::fromUtf8("Error getting device info: the machine's model is unknown"));
         setHeader("user-agent", platformName().toUtf8());
     } else {
-        const QString platformPart = platformName() == QLatin1String("macos")
-                                         ? QString::fromUtf8("Macintosh")
-                                         : QString::fromUtf8("Linux");
-        setHeader("user-agent", (info.packageName + '/' + info.version + " (" + platformPart + "; " +
-                                 model + ')').toUtf8());
+        const QString platformPart =
+            platformName() == QLatin1String("macos") ? QString::fromUtf8("Macintosh") : QString::fromUtf8("Linux");
+        setHeader("user-agent",
+                  (info.packageName + '/' + info.version + " (" + platformPart + "; " + model + ')').toUtf8());
     }
     m_prepared = true;
     m_preparing = false;
@@ -97,8 +93,8 @@ QByteArray BackendClient::formEncode(const QByteArray &utf8)
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
             out += char(c);
         } else if (c == ' ') {
             out += '+';
@@ -148,8 +144,7 @@ QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList
         if (!cookies.isEmpty())
             request.setRawHeader("cookie", cookies);
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -159,13 +154,13 @@ QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList
     bool tooLarge = false;
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                      [&tooLarge, r = reply.get()](qint64 received, qint64) {
-        if (received <= kLargestAnswer || tooLarge)
-            return;
-        // Queued: the coroutine resumes inside the abort and must not end
-        // while this handler still runs.
-        tooLarge = true;
-        QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
+                         if (received <= kLargestAnswer || tooLarge)
+                             return;
+                         // Queued: the coroutine resumes inside the abort and must not end
+                         // while this handler still runs.
+                         tooLarge = true;
+                         QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+                     });
     co_await reply.get();
 
     if (tooLarge)
@@ -208,7 +203,8 @@ nlohmann::json BackendClient::parseJson(const QString &text)
     return value;
 }
 
-BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteArray &contentType, const QByteArray &body)
+BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteArray &contentType,
+                                                       const QByteArray &body)
 {
     const std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Latin1);
     if (!decoded)

@@ -27,7 +27,7 @@ struct BackendFailure
 // What a backend read gives: its value or why it failed. Nothing is thrown,
 // so an awaiting coroutine needs no try block (see docs/ARCHITECTURE.md on
 // g++ 12 and coroutines).
-template <typename T> class BackendResult
+template<typename T> class BackendResult
 {
 public:
     BackendResult() = default; // an empty value; QCoro::waitFor needs one

@@ -11,7 +11,10 @@ QString equal(const QString &value)
     return QString::fromStdString(q.dump());
 }
 
-static BackendFailure notAMap() { return BackendFailure::shape("type is not a subtype of type 'Map<String, dynamic>'"); }
+static BackendFailure notAMap()
+{
+    return BackendFailure::shape("type is not a subtype of type 'Map<String, dynamic>'");
+}
 
 static BackendFailure textNotAMap()
 {

@@ -13,8 +13,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
-std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
-                                          QString *error)
+std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType, QString *error)
 {
     std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Utf8);
     if (!decoded) {
@@ -51,11 +50,9 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
 {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("content-type", "application/json; charset=utf-8");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     ReplyPtr reply(m_network.get(request));
     // The answer is collected here as it arrives. Left to itself the reply
@@ -64,8 +61,7 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
     reply->setReadBufferSize(kReadBufferSize);
     QByteArray body;
     bool tooLarge = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
-                     [&body, &tooLarge, r = reply.get()] {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, r = reply.get()] {
         if (tooLarge)
             return;
         if (body.isEmpty()) {
@@ -110,8 +106,8 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
         co_return result;
     }
-    result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error,
-                             &result.headers);
+    result.items =
+        parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error, &result.headers);
     returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
     co_return result;
 }

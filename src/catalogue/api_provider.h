@@ -20,8 +20,7 @@ struct PlaylistResult
 // its charset if known (else UTF-8); malformed bytes fail. A body declared as
 // JSON that parses as a JSON string is replaced by that string; one that
 // parses as anything else is not text.
-std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType,
-                                          QString *error);
+std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType, QString *error);
 
 // The playlist HTTP client: GET with a JSON content-type header, 5-second
 // limits on connecting and on waiting for the response head, at most three

@@ -1,9 +1,6 @@
 #include "channel_list_model.h"
 
-int ChannelListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
+int ChannelListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 {

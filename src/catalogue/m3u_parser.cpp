@@ -58,23 +58,22 @@ struct PendingEntry
 PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
 {
     if (!pool)
-        return makePlaylistItem(e.duration.toString(), e.name.toString(), e.logo.toString(),
-                                e.groupTitle.toString(), e.link.toString());
-    return PlaylistItemPtr(new PlaylistItem(pool->entry(e.duration, e.groupTitle),
-                                            pool->channel(e.name, e.logo, e.link)));
+        return makePlaylistItem(e.duration.toString(), e.name.toString(), e.logo.toString(), e.groupTitle.toString(),
+                                e.link.toString());
+    return PlaylistItemPtr(
+        new PlaylistItem(pool->entry(e.duration, e.groupTitle), pool->channel(e.name, e.logo, e.link)));
 }
 
 void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers)
 {
     result.append(makeRecord(e, pool));
     if (headers && !e.headers.isEmpty() && !e.link.isEmpty())
-        headers->append({result.last()->link(),
-                         StreamHeaders{e.headers.userAgent.toString(), e.headers.referrer.toString()}});
+        headers->append(
+            {result.last()->link(), StreamHeaders{e.headers.userAgent.toString(), e.headers.referrer.toString()}});
 }
 } // namespace
 
-std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error,
-                                      StreamHeadersList *headers)
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers)
 {
     static constexpr QStringView kExtinf = u"#EXTINF";
 
@@ -109,7 +108,11 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
             const qsizetype space = TextScan::find(entry, u' ');
             const qsizetype lastComma = TextScan::findLast(entry, u',');
             pending = PendingEntry{space < 0 ? entry : entry.first(space),
-                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(), {}, {}, {}, {}};
+                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(),
+                                   {},
+                                   {},
+                                   {},
+                                   {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
             if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);

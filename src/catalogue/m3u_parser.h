@@ -13,5 +13,5 @@ class StringPool;
 // characters; nothing parsed before the fault is returned. With `headers`,
 // also collects the HTTP headers entries ask for (stream_options.h), in
 // playlist order, one per address that names any.
-std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr,
-                                      QString *error = nullptr, StreamHeadersList *headers = nullptr);
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr, QString *error = nullptr,
+                                      StreamHeadersList *headers = nullptr);

@@ -19,8 +19,7 @@ ReplyDeadlines::ReplyDeadlines(QNetworkReply *reply, int limitMs) : m_reply(repl
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool redirect = status >= 300 && status < 400 &&
-                              m_reply->hasRawHeader("location");
+        const bool redirect = status >= 300 && status < 400 && m_reply->hasRawHeader("location");
         if (!redirect)
             headArrived();
     });

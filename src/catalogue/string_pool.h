@@ -76,8 +76,7 @@ private:
         return size_t(h ^ (h >> 29));
     }
 
-    template<typename T>
-    class Table
+    template<typename T> class Table
     {
     public:
         template<typename Matches, typename Make>

@@ -87,7 +87,8 @@ FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
     const auto choice = m_tracks.constFind(link);
     if (choice != m_tracks.cend()) {
         if (choice->audio)
-            options << FileOption{MediaTracks::optionName(MediaTrack::Kind::Audio), MediaTracks::optionValue(*choice->audio)};
+            options << FileOption{MediaTracks::optionName(MediaTrack::Kind::Audio),
+                                  MediaTracks::optionValue(*choice->audio)};
         if (choice->subtitle)
             options << FileOption{MediaTracks::optionName(MediaTrack::Kind::Subtitle),
                                   MediaTracks::optionValue(*choice->subtitle)};

@@ -20,9 +20,9 @@ public:
     // The wiring hands over the main controller. No default constructor:
     // QML uses create().
     HomeController(MainController *mainController, QObject *parent)
-        : Controller(parent), m_mainController(mainController)
-    {
-    }
+        : Controller(parent),
+          m_mainController(mainController)
+    {}
     static HomeController *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void pageShown();

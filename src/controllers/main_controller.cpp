@@ -64,8 +64,8 @@ QCoro::Task<> MainController::onInit()
         setIsLoading(false);
     }
     // 10. the search-field listener
-    connect(&m_searchController, &TextFieldController::textChanged, this,
-            &MainController::onSearchFieldChanged, Qt::UniqueConnection);
+    connect(&m_searchController, &TextFieldController::textChanged, this, &MainController::onSearchFieldChanged,
+            Qt::UniqueConnection);
 }
 
 QString MainController::version() const
@@ -90,10 +90,7 @@ constexpr ModeEntry kModeTable[] = {
 };
 static_assert(std::size(kModeTable) == MainController::kListModes);
 
-const ModeEntry &entryOf(MainController::ListMode mode)
-{
-    return kModeTable[size_t(mode)];
-}
+const ModeEntry &entryOf(MainController::ListMode mode) { return kModeTable[size_t(mode)]; }
 } // namespace
 
 QString MainController::modeText(ListMode mode) { return QString::fromUtf8(entryOf(mode).text); }
@@ -143,13 +140,13 @@ QVariantMap MainController::errorDialog(const QString &message) const
 
 void MainController::openDialog(const QVariantMap &dialog) { emit dialogRequested(dialog); }
 
-#define TELVANTO_SETTER(name, member, signal)                                                        \
-    void MainController::name(bool v)                                                                \
-    {                                                                                                \
-        if (member == v)                                                                             \
-            return;                                                                                  \
-        member = v;                                                                                  \
-        emit signal();                                                                               \
+#define TELVANTO_SETTER(name, member, signal)                                                                          \
+    void MainController::name(bool v)                                                                                  \
+    {                                                                                                                  \
+        if (member == v)                                                                                               \
+            return;                                                                                                    \
+        member = v;                                                                                                    \
+        emit signal();                                                                                                 \
     }
 TELVANTO_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
 TELVANTO_SETTER(setIsVersionValid, m_isVersionValid, isVersionValidChanged)

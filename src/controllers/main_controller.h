@@ -20,7 +20,7 @@ class DatabaseService;
 struct RemoteDocument;
 struct RemoteDocumentList;
 struct BackendFailure;
-template <typename T> class BackendResult;
+template<typename T> class BackendResult;
 class FavoritesHistory;
 class PreferenceStore;
 class QQmlEngine;
@@ -111,7 +111,7 @@ public:
     void openDialog(const QVariantMap &dialog);
 
     // --- list modes, group filter, search ---
-    Q_INVOKABLE void getList();  // started without waiting by the sidebar
+    Q_INVOKABLE void getList(); // started without waiting by the sidebar
     QCoro::Task<> getListAsync();
     QCoro::Task<> channelsUpdate(QString url);
     void getCategories();

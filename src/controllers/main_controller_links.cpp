@@ -14,8 +14,7 @@ QCoro::Task<bool> MainController::openExternalLink(QString link, QString failure
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     const bool opened = url.isValid() && !url.host().isEmpty() &&
-                        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                        m_urlOpener(url);
+                        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && m_urlOpener(url);
     if (!opened)
         openDialog(errorDialog(failureText));
     co_return opened;
@@ -39,8 +38,7 @@ void MainController::showDevSite()
 
 void MainController::openTelegram()
 {
-    const QString link =
-        m_remoteModel ? m_remoteModel->message.telegramUrl : Settings::defaultTelegramUrl();
+    const QString link = m_remoteModel ? m_remoteModel->message.telegramUrl : Settings::defaultTelegramUrl();
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 

@@ -15,8 +15,8 @@ void MainController::initAppwrite()
 {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     delete m_client;
-    m_client = new BackendClient(Settings::appwriteEndpoint(),
-                                 QDir(dataFolder).filePath(QStringLiteral("cookies")), this);
+    m_client =
+        new BackendClient(Settings::appwriteEndpoint(), QDir(dataFolder).filePath(QStringLiteral("cookies")), this);
     m_client->setProject(Settings::appwriteProjectId());
     m_client->startPreparation();
     m_databases = std::make_unique<DatabaseService>(m_client);
@@ -96,8 +96,7 @@ void MainController::applyMessageLookup(const QString &type, const BackendResult
 {
     static const char kWhile[] = "Error fetching message: ";
     if (!list || list->documents.isEmpty()) {
-        logFailure(list ? BackendFailure::shape("Exception: No message found for the specified type")
-                        : list.failure(),
+        logFailure(list ? BackendFailure::shape("Exception: No message found for the specified type") : list.failure(),
                    kWhile);
         setDefaultMessage();
         return;

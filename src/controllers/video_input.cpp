@@ -154,14 +154,9 @@ bool VideoInput::keyPressed(int key)
 void VideoInput::perform(const KeyBinding &binding)
 {
     switch (binding.action) {
-    case Action::ToggleFullscreen:
-        emit fullscreenToggleRequested();
-        return;
-    case Action::LeaveFullscreen:
-        emit fullscreenLeaveRequested();
-        return;
-    default:
-        break;
+    case Action::ToggleFullscreen: emit fullscreenToggleRequested(); return;
+    case Action::LeaveFullscreen: emit fullscreenLeaveRequested(); return;
+    default: break;
     }
     if (!m_controller)
         return;

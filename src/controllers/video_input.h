@@ -27,8 +27,8 @@ public:
     // Without a player the rules still hold; nothing reaches libmpv.
     VolumeControl(MediaPlayer *player, QObject *parent);
 
-    QCoro::Task<> set(double volume);     // within 0 to 100
-    Q_INVOKABLE void step(int direction); // > 0 louder, < 0 quieter, by kStep
+    QCoro::Task<> set(double volume);      // within 0 to 100
+    Q_INVOKABLE void step(int direction);  // > 0 louder, < 0 quieter, by kStep
     Q_INVOKABLE void slide(double volume); // the slider: the button forgets its mute
     Q_INVOKABLE void pressButton();        // mute, restore, or full volume from 0
 
@@ -61,7 +61,13 @@ class VideoInput : public QObject
     Q_PROPERTY(bool holdsWakeLock READ holdsWakeLock WRITE setHoldsWakeLock NOTIFY holdsWakeLockChanged FINAL)
 public:
     enum class Action {
-        Play, Pause, PlayOrPause, SeekBy, StepVolume, ToggleFullscreen, LeaveFullscreen,
+        Play,
+        Pause,
+        PlayOrPause,
+        SeekBy,
+        StepVolume,
+        ToggleFullscreen,
+        LeaveFullscreen,
         StepChannel,    // the next (amount 1) or previous (-1) row of the sidebar's channel list
         BackToPrevious, // the channel played before this one
         ToggleMute      // as the volume button
@@ -91,7 +97,7 @@ public:
     Q_INVOKABLE void clicked();
 
     // The rules on their own.
-    bool isDoubleClick(qint64 nowMs); // and remembers the click
+    bool isDoubleClick(qint64 nowMs);         // and remembers the click
     int dragDirection(double y, int buttons); // and remembers the position
 
     bool holdsWakeLock() const { return m_holdsWakeLock; }

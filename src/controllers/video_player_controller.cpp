@@ -20,9 +20,11 @@ static QPointer<QQuickWindow> &outputWindow()
 
 void VideoPlayerController::setOutputWindow(QQuickWindow *window) { outputWindow() = window; }
 
-VideoPlayerController::VideoPlayerController(MainController *mainController, FavoritesHistory *lists,
-                                             QObject *parent)
-    : Controller(parent), m_mainController(mainController), m_lists(lists), m_player(new MediaPlayer(this)),
+VideoPlayerController::VideoPlayerController(MainController *mainController, FavoritesHistory *lists, QObject *parent)
+    : Controller(parent),
+      m_mainController(mainController),
+      m_lists(lists),
+      m_player(new MediaPlayer(this)),
       m_volume(new VolumeControl(m_player, this))
 {
     if (!m_lists)

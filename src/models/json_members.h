@@ -11,9 +11,9 @@ inline QString optionalString(const nlohmann::json &object, const char *key, con
     if (it == object.end() || it->is_null())
         return fallback;
     if (!it->is_string())
-        throw nlohmann::json::type_error::create(302, std::string("type '") + it->type_name() +
-                                                          "' is not a subtype of type 'String?' for '" +
-                                                          key + "'", &*it);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type '") + it->type_name() + "' is not a subtype of type 'String?' for '" + key + "'",
+            &*it);
     return exactFromUtf8(it->get_ref<const std::string &>());
 }
 
@@ -23,8 +23,7 @@ inline qint64 optionalInteger(const nlohmann::json &object, const char *key, qin
     if (it == object.end() || it->is_null())
         return fallback;
     if (!it->is_number_integer())
-        throw nlohmann::json::type_error::create(302, std::string("type '") + it->type_name() +
-                                                          "' is not a subtype of type 'int?' for '" +
-                                                          key + "'", &*it);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type '") + it->type_name() + "' is not a subtype of type 'int?' for '" + key + "'", &*it);
     return it->get<qint64>();
 }

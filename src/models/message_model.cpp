@@ -24,8 +24,10 @@ nlohmann::ordered_json MessageModel::toJson() const
 
 QVariantMap MessageModel::toVariantMap() const
 {
-    return {{QStringLiteral("title"), message.title}, {QStringLiteral("imgUrl"), message.imgUrl},
-            {QStringLiteral("msg"), message.msg},     {QStringLiteral("btnText"), message.btnText},
+    return {{QStringLiteral("title"), message.title},
+            {QStringLiteral("imgUrl"), message.imgUrl},
+            {QStringLiteral("msg"), message.msg},
+            {QStringLiteral("btnText"), message.btnText},
             {QStringLiteral("btnUrl"), message.btnUrl}};
 }
 

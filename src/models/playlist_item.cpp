@@ -2,12 +2,11 @@
 
 #include "models/exact_utf8.h"
 
-PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle,
-                                 QString link)
+PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle, QString link)
 {
-    return PlaylistItemPtr(new PlaylistItem(EntryTextsPtr(new EntryTexts(std::move(duration), std::move(groupTitle))),
-                                            ChannelTextsPtr(new ChannelTexts(std::move(name), std::move(logo),
-                                                                             std::move(link)))));
+    return PlaylistItemPtr(
+        new PlaylistItem(EntryTextsPtr(new EntryTexts(std::move(duration), std::move(groupTitle))),
+                         ChannelTextsPtr(new ChannelTexts(std::move(name), std::move(logo), std::move(link)))));
 }
 
 nlohmann::ordered_json PlaylistItem::toJson() const
@@ -23,8 +22,7 @@ nlohmann::ordered_json PlaylistItem::toJson() const
 
 QString PlaylistItem::toJsonText() const
 {
-    return QString::fromStdString(
-        toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return QString::fromStdString(toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 static QString stringMember(const nlohmann::json &object, const char *key)
@@ -33,8 +31,7 @@ static QString stringMember(const nlohmann::json &object, const char *key)
     // anything but a string; both end the read.
     const auto &v = object.at(key);
     if (!v.is_string())
-        throw nlohmann::json::type_error::create(302, std::string("member ") + key + " is not a string",
-                                                 &v);
+        throw nlohmann::json::type_error::create(302, std::string("member ") + key + " is not a string", &v);
     return exactFromUtf8(v.get_ref<const std::string &>());
 }
 

@@ -37,9 +37,9 @@ class PlaylistItem : public QSharedData
 {
 public:
     PlaylistItem(EntryTextsPtr entry, ChannelTextsPtr channel)
-        : m_entry(std::move(entry)), m_channel(std::move(channel))
-    {
-    }
+        : m_entry(std::move(entry)),
+          m_channel(std::move(channel))
+    {}
     PlaylistItem(const PlaylistItem &) = delete;
     PlaylistItem &operator=(const PlaylistItem &) = delete;
 
@@ -64,5 +64,4 @@ private:
 };
 
 // A record with texts of its own.
-PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle,
-                                 QString link);
+PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle, QString link);

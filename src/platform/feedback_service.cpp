@@ -56,8 +56,7 @@ QCoro::Task<bool> FeedbackService::post(QString message, QString email)
         setState(Sent);
         co_return true;
     }
-    setState(Failed,
-             status ? QString::fromUtf8("The feedback service answered %1. Please try again later.").arg(status)
-                    : QString::fromUtf8("Could not reach the feedback service. Please try again later."));
+    setState(Failed, status ? QString::fromUtf8("The feedback service answered %1. Please try again later.").arg(status)
+                            : QString::fromUtf8("Could not reach the feedback service. Please try again later."));
     co_return false;
 }

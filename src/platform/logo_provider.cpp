@@ -18,7 +18,8 @@ void LogoWait::deliver(const QByteArray &bytes)
     response->m_bytes = bytes;
     // Emitted from the reader thread's own loop: by then the engine has
     // connected to the signal, even when the answer came from a cache at once.
-    QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        response, [response] { emit response->finished(); }, Qt::QueuedConnection);
     m_response = nullptr;
 }
 
@@ -147,9 +148,11 @@ void LogoLoader::forget(const QUrl &url)
 }
 
 LogoResponse::LogoResponse(LogoLoader *loader, const QUrl &url, const QSize &requestedSize)
-    : m_loader(loader), m_url(url), m_requestedSize(requestedSize), m_wait(std::make_shared<LogoWait>(this))
-{
-}
+    : m_loader(loader),
+      m_url(url),
+      m_requestedSize(requestedSize),
+      m_wait(std::make_shared<LogoWait>(this))
+{}
 
 LogoResponse::~LogoResponse()
 {
@@ -160,10 +163,11 @@ void LogoResponse::cancel()
 {
     if (!m_wait->close())
         return; // already answered
-    QMetaObject::invokeMethod(m_loader, [loader = m_loader, url = m_url, wait = m_wait] { loader->cancel(url, wait); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_loader, [loader = m_loader, url = m_url, wait = m_wait] { loader->cancel(url, wait); }, Qt::QueuedConnection);
     // The engine still waits for finished() to let go of the response.
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 void LogoResponse::decodeOnce() const
@@ -175,8 +179,8 @@ void LogoResponse::decodeOnce() const
         return;
     QImage image = QImage::fromData(m_bytes);
     if (image.isNull()) {
-        QMetaObject::invokeMethod(m_loader, [loader = m_loader, url = m_url] { loader->forget(url); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_loader, [loader = m_loader, url = m_url] { loader->forget(url); }, Qt::QueuedConnection);
         return;
     }
     // Scaled down to the row's size, never enlarged.
@@ -202,7 +206,7 @@ QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, 
 {
     const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
     auto *response = new LogoResponse(m_loader, url, requestedSize);
-    QMetaObject::invokeMethod(m_loader, [loader = m_loader, url, wait = response->wait()] { loader->load(url, wait); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_loader, [loader = m_loader, url, wait = response->wait()] { loader->load(url, wait); }, Qt::QueuedConnection);
     return response;
 }

@@ -12,8 +12,7 @@
 
 PackageInfo PackageInfo::current()
 {
-    return {QStringLiteral("Telvanto"), QStringLiteral("com.kesmor.telvanto"),
-            QStringLiteral(TELVANTO_VERSION)};
+    return {QStringLiteral("Telvanto"), QStringLiteral("com.kesmor.telvanto"), QStringLiteral(TELVANTO_VERSION)};
 }
 
 QString deviceModel()

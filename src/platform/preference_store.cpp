@@ -18,9 +18,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -37,8 +40,8 @@ Unescaped unescape(QByteArrayView raw)
 {
     Unescaped out;
     QString current;
-    qsizetype keep = 0;   // trailing blanks before this index are kept (escaped or quoted)
-    bool quoted = false;  // the current text had quotes: its blanks are kept
+    qsizetype keep = 0;  // trailing blanks before this index are kept (escaped or quoted)
+    bool quoted = false; // the current text had quotes: its blanks are kept
     bool inQuotes = false;
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -72,7 +75,10 @@ Unescaped unescape(QByteArrayView raw)
             case 'r': current += u'\r'; break;
             case 't': current += u'\t'; break;
             case 'v': current += u'\v'; break;
-            case '"': case '?': case '\'': case '\\': current += QLatin1Char(e); break;
+            case '"':
+            case '?':
+            case '\'':
+            case '\\': current += QLatin1Char(e); break;
             case 'x': {
                 if (i >= raw.size() || hexValue(raw[i]) < 0)
                     break; // "\x" with no digit: nothing
@@ -82,7 +88,8 @@ Unescaped unescape(QByteArrayView raw)
                 current += QChar(v);
                 break;
             }
-            case '\n': case '\r': // a continued line
+            case '\n':
+            case '\r': // a continued line
                 if (i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != e)
                     ++i;
                 break;
@@ -162,7 +169,10 @@ void escapeText(const QString &input, QByteArray &out)
         }
         escapeNextIfHexDigit = false;
         switch (ch) {
-        case 0: out += "\\0"; escapeNextIfHexDigit = true; break;
+        case 0:
+            out += "\\0";
+            escapeNextIfHexDigit = true;
+            break;
         case '\a': out += "\\a"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
@@ -170,7 +180,11 @@ void escapeText(const QString &input, QByteArray &out)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         case '\v': out += "\\v"; break;
-        case '"': case '\\': out += '\\'; out += char(ch); break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
         default:
             if (ch <= 0x1F) {
                 out += "\\x" + QByteArray::number(ch, 16);
@@ -237,22 +251,21 @@ QByteArray escapeKey(const QString &key)
 PreferenceStore::PreferenceStore(QObject *parent) : PreferenceStore(defaultFileName(), parent) {}
 
 PreferenceStore::PreferenceStore(const QString &fileName, QObject *parent)
-    : QObject(parent), m_fileName(fileName), m_entries(readFile(fileName))
+    : QObject(parent),
+      m_fileName(fileName),
+      m_entries(readFile(fileName))
 {
     // A save killed between naming its new file and renaming it leaves that
     // file behind ("Telvanto.ini.XXXXXX"). Old ones are nobody's save.
     const QFileInfo info(fileName);
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-600);
-    for (const QFileInfo &leftover : info.dir().entryInfoList({info.fileName() + QStringLiteral(".??????")},
-                                                              QDir::Files | QDir::Hidden))
+    for (const QFileInfo &leftover :
+         info.dir().entryInfoList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
         if (leftover.lastModified() < stale)
             QFile::remove(leftover.filePath());
 }
 
-PreferenceStore::~PreferenceStore()
-{
-    flush();
-}
+PreferenceStore::~PreferenceStore() { flush(); }
 
 QString PreferenceStore::defaultFileName()
 {
@@ -317,8 +330,7 @@ PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data)
             // A section without a name is none we write; its keys must not
             // land among the top-level ones when the file is written again.
             skipSection = name.isEmpty();
-            section = name.compare("general", Qt::CaseInsensitive) == 0 ? QString()
-                                                                       : QString::fromUtf8(name) + u'/';
+            section = name.compare("general", Qt::CaseInsensitive) == 0 ? QString() : QString::fromUtf8(name) + u'/';
             continue;
         }
         if (equals < 0 || skipSection)
@@ -349,9 +361,9 @@ QByteArray PreferenceStore::serialise(const Entries &entries)
     for (const QString &section : sections) {
         if (!out.isEmpty())
             out += '\n';
-        out += section.isEmpty()                                            ? QByteArray("[General]")
+        out += section.isEmpty()                                                     ? QByteArray("[General]")
                : section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0 ? QByteArray("[%General]")
-                                                                            : '[' + section.toUtf8() + ']';
+                                                                                     : '[' + section.toUtf8() + ']';
         out += '\n';
         for (const auto &[key, value] : entries) {
             const qsizetype slash = key.indexOf(u'/');
@@ -419,10 +431,7 @@ std::optional<QStringList> PreferenceStore::stringList(const QString &key) const
     return value ? decodeList(*value) : QStringList();
 }
 
-void PreferenceStore::setStringList(const QString &key, const QStringList &value)
-{
-    setRaw(key, encodeList(value));
-}
+void PreferenceStore::setStringList(const QString &key, const QStringList &value) { setRaw(key, encodeList(value)); }
 
 qint64 PreferenceStore::integer(const QString &key) const
 {
@@ -437,10 +446,7 @@ qint64 PreferenceStore::integer(const QString &key) const
     return ok ? v : 0;
 }
 
-void PreferenceStore::setInteger(const QString &key, qint64 value)
-{
-    setRaw(key, QByteArray::number(value));
-}
+void PreferenceStore::setInteger(const QString &key, qint64 value) { setRaw(key, QByteArray::number(value)); }
 
 void PreferenceStore::scheduleFlush()
 {

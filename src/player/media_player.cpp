@@ -54,11 +54,20 @@ const char *const kStartOptions[][2] = {
 };
 
 enum Observed : uint64_t {
-    Pause = 1, TimePos, Volume, CoreIdle, PausedForCache, VideoOutParams, EofReached, IdleActive,
-    SubText, SecondarySubText
+    Pause = 1,
+    TimePos,
+    Volume,
+    CoreIdle,
+    PausedForCache,
+    VideoOutParams,
+    EofReached,
+    IdleActive,
+    SubText,
+    SecondarySubText
 };
 // What is observed, in this order; the id comes back with each change.
-struct ObservedProperty {
+struct ObservedProperty
+{
     Observed id;
     const char *name;
     mpv_format format;
@@ -87,21 +96,12 @@ const mpv_node *mapValue(const mpv_node &map, const char *key)
     return nullptr;
 }
 
-int64_t intValue(const mpv_node *node)
-{
-    return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0;
-}
+int64_t intValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0; }
 } // namespace
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
-{
-    QTimer::singleShot(0, this, &MediaPlayer::create);
-}
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { QTimer::singleShot(0, this, &MediaPlayer::create); }
 
-MediaPlayer::~MediaPlayer()
-{
-    dispose();
-}
+MediaPlayer::~MediaPlayer() { dispose(); }
 
 void MediaPlayer::create()
 {
@@ -131,10 +131,13 @@ void MediaPlayer::create()
     if (mpv_initialize(m_mpv) < 0)
         return fail("mpv_initialize failed");
     // libmpv's threads only post a queued call; events are drained here, in order.
-    mpv_set_wakeup_callback(m_mpv, [](void *self) {
-        QMetaObject::invokeMethod(static_cast<MediaPlayer *>(self), &MediaPlayer::drainEvents,
-                                  Qt::QueuedConnection);
-    }, this);
+    mpv_set_wakeup_callback(
+        m_mpv,
+        [](void *self) {
+            QMetaObject::invokeMethod(static_cast<MediaPlayer *>(self), &MediaPlayer::drainEvents,
+                                      Qt::QueuedConnection);
+        },
+        this);
     for (const auto &p : kInitialProperties)
         mpv_set_property_string(m_mpv, p[0], p[1]);
     for (const auto &p : kObserved)
@@ -158,10 +161,7 @@ QCoro::Task<mpv_handle *> MediaPlayer::handle()
     co_return m_disposed ? nullptr : m_mpv;
 }
 
-void MediaPlayer::notifyGates()
-{
-    m_gates.notifyAll();
-}
+void MediaPlayer::notifyGates() { m_gates.notifyAll(); }
 
 void MediaPlayer::setAttaching(bool attaching)
 {
@@ -187,9 +187,8 @@ void MediaPlayer::drainEvents()
 
 bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const QString &text)
 {
-    static const QStringList prefixes = {QStringLiteral("file"), QStringLiteral("vd"),
-                                         QStringLiteral("ad"), QStringLiteral("cplayer"),
-                                         QStringLiteral("stream")};
+    static const QStringList prefixes = {QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
+                                         QStringLiteral("cplayer"), QStringLiteral("stream")};
     if (level.trimmed() != QLatin1String("error"))
         return false;
     // A machine without a sound device still shows the picture: libmpv goes
@@ -197,8 +196,7 @@ bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const 
     if (text.trimmed().startsWith(QLatin1String("Could not open/initialize audio device")))
         return false;
     const QString p = prefix.trimmed();
-    return prefixes.contains(p) ||
-           (p == QLatin1String("ffmpeg") && text.trimmed().startsWith(QLatin1String("tcp:")));
+    return prefixes.contains(p) || (p == QLatin1String("ffmpeg") && text.trimmed().startsWith(QLatin1String("tcp:")));
 }
 
 void MediaPlayer::handleEvent(const mpv_event &event)
@@ -277,8 +275,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             if (prop->format == MPV_FORMAT_NODE) {
                 const auto *node = static_cast<const mpv_node *>(prop->data);
                 if (node->format == MPV_FORMAT_STRING)
-                    setSubtitle(event.reply_userdata == SubText ? 0 : 1,
-                                QString::fromUtf8(node->u.string));
+                    setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString::fromUtf8(node->u.string));
             } else if (prop->format == MPV_FORMAT_NONE) {
                 // No subtitle track any more (turned off from the track menu):
                 // its last line must not stay on screen.
@@ -334,8 +331,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             m_segmentsFailed = true;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -427,22 +423,24 @@ void MediaPlayer::playOrPauseSteps(std::optional<bool> pause)
 
 QCoro::Task<> MediaPlayer::open(QString link, FileOptions options)
 {
-    return inTurn([this, link, options] {
-        stopSteps();
-        setFlag(MpvProperty::Pause, true);
-        const QByteArray url = link.toUtf8();
-        const QByteArray perFile = loadfileOptionsArgument(options);
-        const char *args[] = {"loadfile", url.constData(), "append", perFile.isEmpty() ? nullptr : perFile.constData(),
-                              nullptr};
-        mpv_command(m_mpv, args);
-        m_requestedEntry = -1;
-        mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);
-        m_playRequest = true;
-        setFlag(MpvProperty::Pause, false);
-        setPlaying(true);
-        int64_t zero = 0;
-        mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
-    }, [this] { emit error(QStringLiteral("libmpv could not be started")); });
+    return inTurn(
+        [this, link, options] {
+            stopSteps();
+            setFlag(MpvProperty::Pause, true);
+            const QByteArray url = link.toUtf8();
+            const QByteArray perFile = loadfileOptionsArgument(options);
+            const char *args[] = {"loadfile", url.constData(), "append",
+                                  perFile.isEmpty() ? nullptr : perFile.constData(), nullptr};
+            mpv_command(m_mpv, args);
+            m_requestedEntry = -1;
+            mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);
+            m_playRequest = true;
+            setFlag(MpvProperty::Pause, false);
+            setPlaying(true);
+            int64_t zero = 0;
+            mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
+        },
+        [this] { emit error(QStringLiteral("libmpv could not be started")); });
 }
 
 QCoro::Task<> MediaPlayer::stop()

@@ -120,12 +120,12 @@ private:
     bool m_eventsEnded = false;
     bool m_playRequest = false;
     bool m_bufferingChange = false;
-    bool m_segmentsFailed = false;  // segments of the current stream failed to load
-    int64_t m_requestedEntry = -1;  // libmpv's playlist entry of the last open, -1 after a stop
-    int64_t m_startedEntry = -1;    // the entry of the last "start-file"
-    uint64_t m_pendingHook = 0;     // a load hook to let go once the events are drained
+    bool m_segmentsFailed = false; // segments of the current stream failed to load
+    int64_t m_requestedEntry = -1; // libmpv's playlist entry of the last open, -1 after a stop
+    int64_t m_startedEntry = -1;   // the entry of the last "start-file"
+    uint64_t m_pendingHook = 0;    // a load hook to let go once the events are drained
     bool m_hookForRequested = false;
-    bool m_logsCurrent = false;     // log lines now concern the file last opened
+    bool m_logsCurrent = false; // log lines now concern the file last opened
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
 

@@ -20,10 +20,7 @@ QString text(const mpv_node *node)
     return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
 }
 
-bool flag(const mpv_node *node)
-{
-    return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
-}
+bool flag(const mpv_node *node) { return node && node->format == MPV_FORMAT_FLAG && node->u.flag; }
 } // namespace
 
 QString MediaTrack::label() const
@@ -71,15 +68,9 @@ QList<MediaTrack> read(const std::shared_ptr<mpv_handle> &handle)
     return tracks;
 }
 
-const char *optionName(MediaTrack::Kind kind)
-{
-    return kind == MediaTrack::Kind::Audio ? "aid" : "sid";
-}
+const char *optionName(MediaTrack::Kind kind) { return kind == MediaTrack::Kind::Audio ? "aid" : "sid"; }
 
-QString optionValue(qint64 id)
-{
-    return id < 0 ? QStringLiteral("no") : QString::number(id);
-}
+QString optionValue(qint64 id) { return id < 0 ? QStringLiteral("no") : QString::number(id); }
 
 void select(const std::shared_ptr<mpv_handle> &handle, MediaTrack::Kind kind, qint64 id)
 {

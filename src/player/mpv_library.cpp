@@ -19,10 +19,10 @@ void open()
         if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
             break;
     bool complete = lib != nullptr;
-#define TELVANTO_MPV_RESOLVE(name)                                                                                   \
-    if (lib) {                                                                                                       \
-        g_library.name##_fn = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                \
-        complete = complete && g_library.name##_fn;                                                                  \
+#define TELVANTO_MPV_RESOLVE(name)                                                                                     \
+    if (lib) {                                                                                                         \
+        g_library.name##_fn = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                  \
+        complete = complete && g_library.name##_fn;                                                                    \
     }
     TELVANTO_MPV_FUNCTIONS(TELVANTO_MPV_RESOLVE)
 #undef TELVANTO_MPV_RESOLVE

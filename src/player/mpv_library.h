@@ -11,6 +11,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+// The formatter reflows this list differently on each run.
+// clang-format off
 #define TELVANTO_MPV_FUNCTIONS(X)                                                                                    \
     X(mpv_create) X(mpv_initialize) X(mpv_terminate_destroy) X(mpv_set_option_string) X(mpv_set_property)            \
     X(mpv_set_property_string) X(mpv_get_property) X(mpv_free_node_contents) X(mpv_command) X(mpv_command_string)    \
@@ -18,6 +20,7 @@
     X(mpv_hook_add) X(mpv_hook_continue) X(mpv_error_string) X(mpv_render_context_create)                            \
     X(mpv_render_context_free) X(mpv_render_context_render) X(mpv_render_context_report_swap)                       \
     X(mpv_render_context_set_update_callback) X(mpv_render_context_update)
+// clang-format on
 
 struct MpvLibrary
 {

@@ -6,10 +6,7 @@
 #include <QSGRectangleNode>
 #include <QQuickWindow>
 
-VideoItem::VideoItem(QQuickItem *parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
+VideoItem::VideoItem(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 void VideoItem::setSurface(VideoSurface *surface)
 {
@@ -72,8 +69,8 @@ QSGNode *VideoItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     // one may still describe the previous size.
     std::shared_ptr<VideoFrameBuffer> buffer = m_surface ? m_surface->buffer() : nullptr;
     const QRect picture = buffer ? buffer->picture : QRect();
-    const bool show = buffer && m_pictureVisible && picture.width() > 1 && picture.height() > 1 &&
-                      width() > 0 && height() > 0;
+    const bool show =
+        buffer && m_pictureVisible && picture.width() > 1 && picture.height() > 1 && width() > 0 && height() > 0;
     if (!show) {
         if (root->image) {
             root->removeChildNode(root->image);

@@ -66,7 +66,7 @@ struct VideoSurface::RenderSide
     QPointer<VideoSurface> owner;   // copied on the render thread, read on the GUI thread
     mpv_render_context *context = nullptr;
     std::shared_ptr<VideoFrameBuffer> buffer;
-    QSize target{16, 16};           // GUI thread writes, synchronisation reads: never at once
+    QSize target{16, 16}; // GUI thread writes, synchronisation reads: never at once
     bool fixedSize = false;
     std::atomic<bool> dirty{true};
     std::atomic<bool> disposed{false};
@@ -88,12 +88,15 @@ struct VideoSurface::RenderSide
         (void)new std::shared_ptr<mpv_handle>(std::move(mpv));
     }
 
-    template <typename F> void post(F f)
+    template<typename F> void post(F f)
     {
-        QMetaObject::invokeMethod(qApp, [owner = owner, f] {
-            if (owner)
-                f(owner.data());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [owner = owner, f] {
+                if (owner)
+                    f(owner.data());
+            },
+            Qt::QueuedConnection);
     }
 
     void synchronize();
@@ -104,7 +107,9 @@ struct VideoSurface::RenderSide
 
 VideoSurface::VideoSurface(MediaPlayer *player, std::shared_ptr<mpv_handle> mpv, QQuickWindow *window,
                            std::optional<QSize> fixedSize)
-    : QObject(player), m_window(window), m_render(std::make_shared<RenderSide>())
+    : QObject(player),
+      m_window(window),
+      m_render(std::make_shared<RenderSide>())
 {
     m_render->mpv = std::move(mpv);
     m_render->window = window;
@@ -121,8 +126,7 @@ VideoSurface::~VideoSurface()
         dispose();
 }
 
-QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWindow *window,
-                                                 bool hardwareAcceleration,
+QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWindow *window, bool hardwareAcceleration,
                                                  std::optional<QSize> fixedSize)
 {
     QPointer<MediaPlayer> guard(player);
@@ -153,14 +157,14 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
     const std::shared_ptr<RenderSide> side = surface->m_render;
     // The window is the connections' context: they (and the render side they
     // hold) last as long as its render thread may call them.
-    connect(window, &QQuickWindow::beforeSynchronizing, window, [side] { side->synchronize(); },
-            Qt::DirectConnection);
-    connect(window, &QQuickWindow::beforeRendering, window, [side] { side->render(); },
-            Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [side] { side->synchronize(); }, Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::beforeRendering, window, [side] { side->render(); }, Qt::DirectConnection);
     // The scene graph goes (the window closes, or its graphics are reset): the
     // context and buffers go with it, on the render thread, context current.
-    connect(window, &QQuickWindow::sceneGraphInvalidated, window, [side] { side->freeGraphics(); },
-            Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::sceneGraphInvalidated, window, [side] { side->freeGraphics(); }, Qt::DirectConnection);
     connect(player, &MediaPlayer::displaySizeChanged, surface, [surface, player, window] {
         if (!surface->m_render->fixedSize && player->displayWidth() > 1 && player->displayHeight() > 1)
             surface->m_render->target = {player->displayWidth(), player->displayHeight()};
@@ -178,10 +182,7 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
     co_return alive.data();
 }
 
-std::shared_ptr<VideoFrameBuffer> VideoSurface::buffer() const
-{
-    return m_disposed ? nullptr : m_render->buffer;
-}
+std::shared_ptr<VideoFrameBuffer> VideoSurface::buffer() const { return m_disposed ? nullptr : m_render->buffer; }
 
 void VideoSurface::RenderSide::synchronize()
 {
@@ -199,21 +200,23 @@ void VideoSurface::RenderSide::synchronize()
         // never wait on a thread that calls libmpv, yet this thread waits for
         // the GUI thread at every synchronisation, and the GUI thread makes
         // blocking libmpv calls (stop, loadfile, property reads).
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_create(&context, mpv.get(), params) < 0) {
             context = nullptr;
             failed = true;
             post([](VideoSurface *s) { s->renderFailed(); });
             return;
         }
-        mpv_render_context_set_update_callback(context, [](void *self) {
-            auto *side = static_cast<RenderSide *>(self);
-            side->dirty = true;
-            side->post([](VideoSurface *s) { emit s->frameReady(); });
-        }, this);
+        mpv_render_context_set_update_callback(
+            context,
+            [](void *self) {
+                auto *side = static_cast<RenderSide *>(self);
+                side->dirty = true;
+                side->post([](VideoSurface *s) { emit s->frameReady(); });
+            },
+            this);
     }
     if (!buffer || buffer->fbo->size() != target) {
         // Views still drawing the old buffer keep it until they take this one.
@@ -240,9 +243,8 @@ void VideoSurface::RenderSide::render()
     window->beginExternalCommands();
     mpv_opengl_fbo fbo{int(buffer->fbo->handle()), buffer->fbo->width(), buffer->fbo->height(), 0};
     int flipY = 0;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flipY}, {MPV_RENDER_PARAM_INVALID, nullptr}};
     mpv_render_context_render(context, params);
     QQuickOpenGLUtils::resetOpenGLState();
     window->endExternalCommands();

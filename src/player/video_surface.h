@@ -42,8 +42,7 @@ public:
     // Attaches a surface to the player (the existing one if it has one).
     // Returns nullptr when the output cannot be created; the player's attach
     // gate opens either way.
-    static QCoro::Task<VideoSurface *> create(MediaPlayer *player, QQuickWindow *window,
-                                              bool hardwareAcceleration,
+    static QCoro::Task<VideoSurface *> create(MediaPlayer *player, QQuickWindow *window, bool hardwareAcceleration,
                                               std::optional<QSize> fixedSize = {});
     ~VideoSurface() override;
 

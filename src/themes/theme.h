@@ -58,17 +58,17 @@ public:
     QColor disabled() const { return m_dark ? QColor(Qt::white) : QColor(Qt::black); }
     QColor text() const { return m_dark ? QColor(Qt::white) : QColor(0x1D1D1D); }
     int largeBodySize() const { return 12; }
-    int hintSize() const { return 12; }          // the search box's hint and text
+    int hintSize() const { return 12; } // the search box's hint and text
     int splashTitleSize() const { return 72; }
-    int splashTextSize() const { return 16; }    // "loading playlist..."
+    int splashTextSize() const { return 16; } // "loading playlist..."
     int groupRowSize() const { return 16; }
     int channelNameSize() const { return 14; }
     int channelGroupSize() const { return 12; }
     int aboutLineSize() const { return 14; }
-    int productLineSize() const { return 10; }   // the sidebar footer's two lines
+    int productLineSize() const { return 10; } // the sidebar footer's two lines
     int dialogTitleSize() const { return 22; }
-    int headlineSize() const { return 24; }      // placeholder, update notice, unavailable name
-    int noticeTextSize() const { return 16; }    // update notice text, "Channel is temporarily unavailable"
+    int headlineSize() const { return 24; }   // placeholder, update notice, unavailable name
+    int noticeTextSize() const { return 16; } // update notice text, "Channel is temporarily unavailable"
     int indicatorRadius() const { return 10; }
 
     static bool systemPrefersDark();

@@ -32,17 +32,15 @@ QByteArray AppwriteStandIn::encode(const nlohmann::ordered_json &value)
 
 HttpResponse AppwriteStandIn::error(int status, const QString &type, const QString &message)
 {
-    nlohmann::ordered_json body = {{"message", message.toStdString()},
-                                   {"code", status},
-                                   {"type", type.toStdString()},
-                                   {"version", "1.6.2"}};
+    nlohmann::ordered_json body = {
+        {"message", message.toStdString()}, {"code", status}, {"type", type.toStdString()}, {"version", "1.6.2"}};
     HttpResponse r = HttpResponse::text(encode(body), "application/json; charset=UTF-8", status);
     r.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache, no-store, must-revalidate")));
     return r;
 }
 
-nlohmann::ordered_json AppwriteStandIn::document(const nlohmann::ordered_json &attributes,
-                                                 const QString &collection, int index) const
+nlohmann::ordered_json AppwriteStandIn::document(const nlohmann::ordered_json &attributes, const QString &collection,
+                                                 int index) const
 {
     nlohmann::ordered_json d = attributes;
     d["$id"] = QStringLiteral("6700f1a2000b3c4d5e%1").arg(index, 2, 10, QLatin1Char('0')).toStdString();
@@ -64,13 +62,15 @@ HttpResponse AppwriteStandIn::answer(const HttpRequest &request)
                      QStringLiteral("No Appwrite project was specified. Please specify your project ID when "
                                     "initializing your Appwrite SDK."));
     if (QString::fromUtf8(project) != m_ids.project)
-        return error(404, QStringLiteral("project_not_found"), QStringLiteral("Project with the requested ID could not be found."));
+        return error(404, QStringLiteral("project_not_found"),
+                     QStringLiteral("Project with the requested ID could not be found."));
 
     static const QRegularExpression route(
         QStringLiteral("^/v1/databases/([^/]+)/collections/([^/]+)/documents(?:/([^/]+))?$"));
     const auto m = route.match(QString::fromUtf8(request.path));
     if (!m.hasMatch() || request.method != "GET")
-        return error(404, QStringLiteral("general_route_not_found"), QStringLiteral("The requested route was not found."));
+        return error(404, QStringLiteral("general_route_not_found"),
+                     QStringLiteral("The requested route was not found."));
     static const QRegularExpression validId(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,35}$"));
     for (int i = 1; i <= 3; ++i)
         if (!m.captured(i).isEmpty() && !validId.match(m.captured(i)).hasMatch())
@@ -79,7 +79,8 @@ HttpResponse AppwriteStandIn::answer(const HttpRequest &request)
         return error(404, QStringLiteral("database_not_found"), QStringLiteral("Database not found"));
     const QString collection = m.captured(2);
     if (collection != m_ids.configCollection && collection != m_ids.messageCollection)
-        return error(404, QStringLiteral("collection_not_found"), QStringLiteral("Collection with the requested ID could not be found."));
+        return error(404, QStringLiteral("collection_not_found"),
+                     QStringLiteral("Collection with the requested ID could not be found."));
 
     QString wantedType;
     bool filtered = false;

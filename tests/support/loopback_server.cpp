@@ -83,8 +83,8 @@ QString LoopbackServer::baseUrl() const
 
 int LoopbackServer::requestCount(const QByteArray &path) const
 {
-    return int(std::count_if(m_requests.begin(), m_requests.end(),
-                             [&](const HttpRequest &r) { return r.path == path; }));
+    return int(
+        std::count_if(m_requests.begin(), m_requests.end(), [&](const HttpRequest &r) { return r.path == path; }));
 }
 
 void LoopbackServer::incomingConnection(qintptr descriptor)
@@ -204,20 +204,20 @@ void LoopbackServer::respond(QTcpSocket *socket, const HttpRequest &request, con
                 const qint64 from = parts.value(0).toLongLong();
                 const qint64 to = parts.value(1).isEmpty() ? body.size() - 1 : parts.value(1).toLongLong();
                 if (from < body.size()) {
-                    headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes ") + QByteArray::number(from) + '-' +
-                                                         QByteArray::number(to) + '/' + QByteArray::number(body.size())));
+                    headers.append(qMakePair(QByteArray("Content-Range"),
+                                             QByteArray("bytes ") + QByteArray::number(from) + '-' +
+                                                 QByteArray::number(to) + '/' + QByteArray::number(body.size())));
                     body = body.mid(from, to - from + 1);
                     status = 206;
                 }
             }
         }
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' +
-                      (r.reason.isEmpty() ? reasonFor(status) : r.reason) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + (r.reason.isEmpty() ? reasonFor(status) : r.reason) + "\r\n";
     for (const auto &[n, v] : headers)
         head += n + ": " + v + "\r\n";
-    head += "Content-Length: " + QByteArray::number(r.streamedBodySize > 0 ? r.streamedBodySize : body.size()) +
-            "\r\n";
+    head += "Content-Length: " + QByteArray::number(r.streamedBodySize > 0 ? r.streamedBodySize : body.size()) + "\r\n";
     head += "\r\n";
     socket->write(head);
     if (request.method == "HEAD")

@@ -33,17 +33,16 @@ struct HttpResponse
     QByteArray reason;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int headDelayMs = 0;     // wait before sending anything
+    int headDelayMs = 0; // wait before sending anything
     bool neverAnswer = false;
     bool dropConnection = false;
     qsizetype truncateBodyAt = -1; // announce the whole body, send this much, close
-    QString filePath;        // serve this file's content (with Range support)
+    QString filePath;              // serve this file's content (with Range support)
     // Send a body of this many bytes, made up as the client reads it (repeated
     // `body`, or filler lines), so a huge answer costs the test no memory.
     qint64 streamedBodySize = 0;
 
-    static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain",
-                             int status = 200);
+    static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain", int status = 200);
     static HttpResponse redirect(const QByteArray &location, int status = 302);
     static HttpResponse notFound();
 };

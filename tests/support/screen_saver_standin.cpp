@@ -26,12 +26,10 @@ uint ScreenSaverStandIn::Inhibit(const QString &, const QString &)
     m_active.insert(cookie);
     if (m_delayMs > 0) {
         setDelayedReply(true);
-        QTimer::singleShot(m_delayMs, this, [this, reply = message().createReply(cookie)] { m_connection.send(reply); });
+        QTimer::singleShot(m_delayMs, this,
+                           [this, reply = message().createReply(cookie)] { m_connection.send(reply); });
     }
     return cookie;
 }
 
-void ScreenSaverStandIn::UnInhibit(uint cookie)
-{
-    m_active.remove(cookie);
-}
+void ScreenSaverStandIn::UnInhibit(uint cookie) { m_active.remove(cookie); }

@@ -18,10 +18,7 @@ TestEnvironment::TestEnvironment()
     qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
 }
 
-QString TestEnvironment::corpus(const QString &name)
-{
-    return QStringLiteral(TELVANTO_CORPUS_DIR "/") + name;
-}
+QString TestEnvironment::corpus(const QString &name) { return QStringLiteral(TELVANTO_CORPUS_DIR "/") + name; }
 
 QByteArray TestEnvironment::rewrittenCorpus(const QString &name, const QString &base)
 {

@@ -40,9 +40,9 @@ inline bool makeSizeChangingHls(const QString &dir, int seconds)
         const QString name = QStringLiteral("seg%1.ts").arg(i);
         // Each segment carries on the clock of the one before.
         if (!ffmpeg({"-f", "lavfi", "-i",
-                     QStringLiteral("smptebars=size=%1x%2:rate=25").arg(size.width()).arg(size.height()), "-t",
-                     "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
-                     "-output_ts_offset", QString::number(i), "-f", "mpegts", dir + "/" + name}))
+                     QStringLiteral("smptebars=size=%1x%2:rate=25").arg(size.width()).arg(size.height()), "-t", "1",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-output_ts_offset",
+                     QString::number(i), "-f", "mpegts", dir + "/" + name}))
             return false;
         if (i > 0)
             list += "#EXT-X-DISCONTINUITY\n";
@@ -68,13 +68,58 @@ inline bool makeTrackChoiceMkv(const QString &path, int seconds)
                         .toUtf8());
     subtitles.close();
     const QString length = QString::number(seconds);
-    const bool ok = ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
-                            "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-i", srt, "-t", length,
-                            "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s", "-c:v", "libx264", "-preset",
-                            "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-c:s", "srt",
-                            "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Main", "-metadata:s:a:1",
-                            "language=fra", "-metadata:s:a:1", "title=Commentary", "-metadata:s:s:0", "language=eng",
-                            "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "default",
+    const bool ok = ffmpeg({"-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=size=320x180:rate=25",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=880",
+                            "-i",
+                            srt,
+                            "-t",
+                            length,
+                            "-map",
+                            "0:v",
+                            "-map",
+                            "1:a",
+                            "-map",
+                            "2:a",
+                            "-map",
+                            "3:s",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-g",
+                            "25",
+                            "-c:a",
+                            "aac",
+                            "-c:s",
+                            "srt",
+                            "-metadata:s:a:0",
+                            "language=eng",
+                            "-metadata:s:a:0",
+                            "title=Main",
+                            "-metadata:s:a:1",
+                            "language=fra",
+                            "-metadata:s:a:1",
+                            "title=Commentary",
+                            "-metadata:s:s:0",
+                            "language=eng",
+                            "-disposition:a:0",
+                            "default",
+                            "-disposition:a:1",
+                            "0",
+                            "-disposition:s:0",
+                            "default",
                             path});
     QFile::remove(srt);
     return ok;

@@ -60,12 +60,14 @@ bool RunningApp::waitForOpenPopup(QQuickItem *item, int timeoutMs)
 {
     // The chain is walked again each time: a delegate may not be in its popup yet.
     QPointer<QQuickItem> guard(item);
-    return QTest::qWaitFor([&] {
-        for (QQuickItem *i = guard; i; i = i->parentItem())
-            if (i->parent() && i->parent()->inherits("QQuickPopup"))
-                return i->parent()->property("opened").toBool();
-        return false;
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            for (QQuickItem *i = guard; i; i = i->parentItem())
+                if (i->parent() && i->parent()->inherits("QQuickPopup"))
+                    return i->parent()->property("opened").toBool();
+            return false;
+        },
+        timeoutMs);
 }
 
 void RunningApp::click(QQuickItem *item, QPointF offset)
@@ -76,10 +78,7 @@ void RunningApp::click(QQuickItem *item, QPointF offset)
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, scene);
 }
 
-void RunningApp::clickAt(QPointF scenePos)
-{
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePos.toPoint());
-}
+void RunningApp::clickAt(QPointF scenePos) { QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePos.toPoint()); }
 
 void RunningApp::screenshot(const QString &name) const
 {

@@ -17,7 +17,7 @@ public:
     // Every object under the window, through the visual tree (list delegates
     // have no object parent) and the object tree (popups, dialogs).
     QList<QObject *> all() const;
-    template <typename T = QQuickItem> T *find(const char *name) const
+    template<typename T = QQuickItem> T *find(const char *name) const
     {
         for (QObject *o : all())
             if (o->objectName() == QLatin1String(name))
@@ -25,7 +25,7 @@ public:
                     return t;
         return nullptr;
     }
-    template <typename T = QQuickItem> QList<T *> findAll(const char *name) const
+    template<typename T = QQuickItem> QList<T *> findAll(const char *name) const
     {
         QList<T *> out;
         for (QObject *o : all())
