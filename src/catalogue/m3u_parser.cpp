@@ -15,7 +15,7 @@ inline bool endsAt(QStringView line, qsizetype at, QStringView name)
 
 inline bool startsWith(QStringView line, QStringView prefix)
 {
-    return endsAt(line.first(std::min(line.size(), prefix.size())), prefix.size(), prefix);
+    return line.size() >= prefix.size() && endsAt(line, prefix.size(), prefix);
 }
 
 // tvg-logo and group-title in one pass over the line's '=' signs, with the

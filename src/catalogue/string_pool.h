@@ -45,7 +45,8 @@ private:
 
     static bool same(const QString &a, QStringView b)
     {
-        return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(b.size()) * 2) == 0;
+        // An empty view may have no data at all, which memcmp must not see.
+        return a.size() == b.size() && (b.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(b.size()) * 2) == 0);
     }
 
     // Eight bytes a step, in two independent lanes; inlined, it costs a
@@ -69,7 +70,8 @@ private:
             b = mix(b, w2);
         }
         uint64_t tail[2] = {0, 0};
-        std::memcpy(tail, p, n);
+        if (n) // an empty view may have no data at all, which memcpy must not see
+            std::memcpy(tail, p, n);
         a = mix(a, tail[0]);
         b = mix(b, tail[1]);
         uint64_t h = (a ^ (b * k1)) * k2;

@@ -104,7 +104,9 @@ VideoInput::VideoInput(QObject *parent)
 {
     if (m_controller)
         connect(m_controller->player(), &MediaPlayer::playingChanged, this, &VideoInput::syncWakeLock);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoInput::applicationStateChanged);
+    // Only a GUI application has states (the table test runs without one).
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &VideoInput::applicationStateChanged);
 }
 
 VideoInput::~VideoInput()
