@@ -22,9 +22,11 @@ cleanup() {
 trap cleanup EXIT
 
 # One X server for every run; a screen a little larger than the window, so a
-# grab is quick. The window manager is absent, as in the tests.
+# grab is quick. The window manager is absent, as in the tests. -noreset: by
+# default the server resets each time its last client leaves (every grab), and
+# a program connecting during a reset is refused; Qt then aborts at start.
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$scratch/display")
@@ -68,7 +70,14 @@ run() {
     fi
     [ $((t - start)) -ge $((settle * 1000000)) ] && break
   done
-  kill "$pid" 2>/dev/null || true
+  # A run that ended by itself measured nothing: stop here and show why.
+  if ! kill "$pid" 2>/dev/null; then
+    local status=0
+    wait "$pid" || status=$?
+    echo "$name ended by itself (exit status $status) before it was stopped:" >&2
+    head -n 20 "$dir/log" >&2
+    exit 1
+  fi
   wait "$pid" 2>/dev/null || true
   sleep 0.3
 }
