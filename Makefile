@@ -7,7 +7,9 @@ ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
 WERROR_FLAG = $(if $(WERROR),-DTELVANTO_WERROR=$(WERROR))
 JOBS ?= $(shell nproc)
-XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24")
+# -noreset: the server otherwise resets whenever its last client leaves (at the
+# end of each test), and a test starting during the reset is refused: Qt aborts.
+XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 # Leaks are reported at exit (scripts/lsan.supp: leaks in other projects'
 # code); undefined behaviour aborts (-fno-sanitize-recover).
 # Sanitized code is slower: QtTest's limit per test function goes from 5 to 15 min.
