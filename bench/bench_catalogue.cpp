@@ -1,9 +1,9 @@
 // Catalogue benchmarks: parsing the corpus playlists, a search keystroke over
 // "All Channels", the group titles of the region playlist, and the memory
 // of all five playlists held in their caches.
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "catalogue/api_provider.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
 #include "test_environment.h"

@@ -3,7 +3,7 @@
 // servers send them): the list moves a few rows per frame from top to bottom
 // and back, and the bench reports the time between frames the window showed,
 // and how many logos were fetched and shown.
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 #include "window_test_helpers.h"

@@ -5,12 +5,12 @@
 // descriptors and threads at the start, once warm, every 50 zaps and at the
 // end; how often a playing channel (or a working one) was left under the
 // unavailable notice; and whether a wake lock is left held.
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
+#include "base/memory_release.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
-#include "platform/memory_release.h"
 #include "player/media_player.h"
 #include "screen_saver_standin.h"
 #include "test_media.h"

@@ -2,8 +2,8 @@
 // HLS channel, median of several zaps; beside it mpv's own command-line
 // player reaching its first frame on the same stream in the same run.
 // Also CPU and memory of the program while it plays.
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"

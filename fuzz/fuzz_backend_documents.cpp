@@ -7,8 +7,8 @@
 #include "backend/backend_client.h"
 #include "backend/backend_result.h"
 #include "backend/database_service.h"
+#include "base/content_type.h"
 #include "models/message_model.h"
-#include "platform/content_type.h"
 
 namespace {
 

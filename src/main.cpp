@@ -1,5 +1,5 @@
 #include "app/app_launcher.h"
-#include "app/controller_registry.h"
+#include "controllers/controller_registry.h"
 #include "window_icon.h"
 
 #include <QGuiApplication>

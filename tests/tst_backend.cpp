@@ -1,9 +1,9 @@
-#include "app/debug_log.h"
 #include "appwrite_standin.h"
 #include "backend/backend_client.h"
 #include "backend/backend_result.h"
 #include "backend/cookie_jar.h"
 #include "backend/database_service.h"
+#include "base/debug_log.h"
 #include "test_environment.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/controller_registry.h"
 #include "controllers/channel_memory.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"

@@ -1,5 +1,5 @@
-#include "app/controller_registry.h"
 #include "appwrite_standin.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
 #include "themes/theme.h"

@@ -1,6 +1,6 @@
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
 #include "appwrite_standin.h"
+#include "base/debug_log.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"

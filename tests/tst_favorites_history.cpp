@@ -1,5 +1,5 @@
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "platform/preference_store.h"

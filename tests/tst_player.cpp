@@ -1,4 +1,4 @@
-#include "app/controller_registry.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_input.h"

@@ -1,5 +1,5 @@
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "controllers/controller_registry.h"
+#include "base/debug_log.h"
 #include "appwrite_standin.h"
 #include "controllers/home_controller.h"
 #include "controllers/favorites_history.h"

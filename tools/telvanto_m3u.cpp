@@ -4,9 +4,9 @@
 // Prints each record's stored JSON text, one per line, in playlist order.
 // --options prints instead, for each address whose entry asks for HTTP
 // headers, one JSON object: {"link":...,"user-agent":...,"referrer":...}.
+#include "base/memory_release.h"
 #include "catalogue/api_provider.h"
 #include "catalogue/m3u_parser.h"
-#include "platform/memory_release.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app_bindings.h"
 
-#include "app/controller_registry.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"

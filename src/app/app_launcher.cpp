@@ -1,8 +1,8 @@
 #include "app_launcher.h"
 
 #include "app/app_bindings.h"
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "platform/logo_provider.h"

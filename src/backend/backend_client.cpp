@@ -1,11 +1,11 @@
 #include "backend_client.h"
 
-#include "app/debug_log.h"
-#include "app/reply_ptr.h"
+#include "base/debug_log.h"
+#include "base/package_info.h"
+#include "base/reply_ptr.h"
 #include "models/exact_utf8.h"
-#include "platform/package_info.h"
 
-#include "platform/content_type.h"
+#include "base/content_type.h"
 
 #include <QNetworkReply>
 #include <limits>

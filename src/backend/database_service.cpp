@@ -1,6 +1,6 @@
 #include "database_service.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 QString equal(const QString &value)
 {

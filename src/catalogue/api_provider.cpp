@@ -1,10 +1,10 @@
 #include "api_provider.h"
 
-#include "app/reply_ptr.h"
+#include "base/content_type.h"
+#include "base/memory_release.h"
+#include "base/reply_ptr.h"
 #include "catalogue/reply_deadlines.h"
 #include "models/exact_utf8.h"
-#include "platform/content_type.h"
-#include "platform/memory_release.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "home_controller.h"
 
-#include "app/controller_registry.h"
+#include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 
 #include <QJSEngine>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/controller.h"
+#include "controllers/controller.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

@@ -1,10 +1,10 @@
 #include "main_controller.h"
 
-#include "app/controller_registry.h"
-#include "app/settings.h"
 #include "backend/backend_client.h"
 #include "backend/database_service.h"
+#include "base/settings.h"
 #include "catalogue/api_provider.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "platform/preference_store.h"
 

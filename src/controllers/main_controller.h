@@ -1,11 +1,11 @@
 #pragma once
-#include "app/controller.h"
-#include "app/text_field_controller.h"
+#include "base/package_info.h"
 #include "catalogue/channel_list_model.h"
 #include "catalogue/stream_options.h"
+#include "controllers/controller.h"
+#include "controllers/text_field_controller.h"
 #include "models/message_model.h"
 #include "models/remote_model.h"
-#include "platform/package_info.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -2,8 +2,8 @@
 // messaging channel, the developer's e-mail.
 #include "main_controller.h"
 
-#include "app/debug_log.h"
-#include "app/settings.h"
+#include "base/debug_log.h"
+#include "base/settings.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,10 +1,10 @@
 // Remote configuration, version gate and notices read from the backend.
 #include "main_controller.h"
 
-#include "app/debug_log.h"
-#include "app/settings.h"
 #include "backend/backend_client.h"
 #include "backend/database_service.h"
+#include "base/debug_log.h"
+#include "base/settings.h"
 #include "models/json_members.h"
 #include "platform/preference_store.h"
 

@@ -1,7 +1,7 @@
 #include "video_input.h"
 
-#include "app/controller_registry.h"
 #include "controllers/channel_zapping.h"
+#include "controllers/controller_registry.h"
 #include "controllers/video_player_controller.h"
 #include "platform/wake_lock.h"
 #include "player/media_player.h"

@@ -1,8 +1,8 @@
 #include "video_player_controller.h"
 
-#include "app/controller_registry.h"
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "controllers/channel_memory.h"
+#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "player/media_player.h"

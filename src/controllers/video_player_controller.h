@@ -1,5 +1,5 @@
 #pragma once
-#include "app/controller.h"
+#include "controllers/controller.h"
 #include "controllers/video_input.h"
 #include "models/playlist_item.h"
 #include "player/media_player.h"

@@ -1,6 +1,6 @@
 #include "remote_model.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 nlohmann::ordered_json RemoteModel::Message::toJson() const
 {

@@ -1,8 +1,8 @@
 #include "feedback_service.h"
 
-#include "app/reply_ptr.h"
-#include "app/settings.h"
-#include "platform/package_info.h"
+#include "base/package_info.h"
+#include "base/reply_ptr.h"
+#include "base/settings.h"
 
 #include <QJSEngine>
 #include <QNetworkReply>

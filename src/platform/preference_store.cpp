@@ -1,6 +1,6 @@
 #include "preference_store.h"
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "models/exact_utf8.h"
 
 #include <QDateTime>

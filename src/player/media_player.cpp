@@ -1,6 +1,6 @@
 #include "media_player.h"
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "player/mpv_properties.h"
 #include "player/video_surface.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-#include "app/notifier.h"
+#include "base/notifier.h"
 #include "player/file_options.h"
 #include <QCoro/QCoroTask>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "video_surface.h"
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "player/media_player.h"
 #include "player/mpv_properties.h"
 

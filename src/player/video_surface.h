@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QtQml/qqmlregistration.h>
-#include "app/notifier.h"
+#include "base/notifier.h"
 #include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/app_launcher.h"
-#include "app/controller_registry.h"
+#include "controllers/controller_registry.h"
 
 #include <QDir>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "platform/memory_release.h"
+#include "base/memory_release.h"
 
 #include <optional>
 
