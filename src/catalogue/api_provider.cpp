@@ -106,21 +106,23 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
         co_return result;
     }
-    result.items =
-        parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error, &result.headers);
+    result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error, &result.headers,
+                             &result.guide);
     returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
     co_return result;
 }
 
 std::optional<PlaylistItems> ApiProvider::parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
-                                                    QString *error, StreamHeadersList *headers)
+                                                    QString *error, StreamHeadersList *headers, GuideRefs *guide)
 {
     const auto text = decodePlaylistBody(body, contentType, error);
     body = QByteArray();
     if (!text)
         return std::nullopt;
-    auto items = parseM3u(*text, pool, error, headers);
-    if (!items)
-        headers->clear(); // no partial result
+    auto items = parseM3u(*text, pool, error, headers, guide);
+    if (!items) { // no partial result
+        headers->clear();
+        *guide = GuideRefs();
+    }
     return items;
 }

@@ -13,6 +13,7 @@ struct PlaylistResult
     std::optional<PlaylistItems> items; // absent when the download failed
     QString error;                      // reason phrase or connection error
     StreamHeadersList headers;          // the HTTP headers entries ask for, by address
+    GuideRefs guide;                    // the programme guide's addresses and channel ids
     bool ok() const { return items.has_value(); }
 };
 
@@ -42,7 +43,7 @@ public:
 private:
     // Decodes and parses, freeing the answer's bytes and text before returning.
     static std::optional<PlaylistItems> parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
-                                                  QString *error, StreamHeadersList *headers);
+                                                  QString *error, StreamHeadersList *headers, GuideRefs *guide);
 
     QNetworkAccessManager m_network;
     StringPool m_pool; // shared texts across every playlist of the run

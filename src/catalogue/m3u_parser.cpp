@@ -53,6 +53,7 @@ struct PendingEntry
 {
     QStringView duration, name, logo, groupTitle, link;
     PendingHeaders headers; // read only when the caller asks for them
+    QStringView channelId;  // tvg-id, likewise
 };
 
 PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
@@ -64,16 +65,20 @@ PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
         new PlaylistItem(pool->entry(e.duration, e.groupTitle), pool->channel(e.name, e.logo, e.link)));
 }
 
-void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers)
+void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers,
+                  GuideRefs *guide)
 {
     result.append(makeRecord(e, pool));
+    if (guide && !e.channelId.isEmpty() && !e.link.isEmpty())
+        guide->channels.append({result.last()->link(), e.channelId.toString()});
     if (headers && !e.headers.isEmpty() && !e.link.isEmpty())
         headers->append(
             {result.last()->link(), StreamHeaders{e.headers.userAgent.toString(), e.headers.referrer.toString()}});
 }
 } // namespace
 
-std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers)
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers,
+                                      GuideRefs *guide)
 {
     static constexpr QStringView kExtinf = u"#EXTINF";
 
@@ -102,7 +107,7 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
                 return std::nullopt;
             }
             if (pending)
-                appendRecord(result, *pending, pool, headers);
+                appendRecord(result, *pending, pool, headers, guide);
             const QStringView entry = line.sliced(8);
             // The duration runs to the first space, the name from the last comma.
             const qsizetype space = TextScan::find(entry, u' ');
@@ -112,10 +117,17 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
                                    {},
                                    {},
                                    {},
+                                   {},
                                    {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
             if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);
+            if (guide)
+                pending->channelId = GuideRefsParse::channelId(line);
+        } else if (guide && !pending && startsWith(line, GuideRefsParse::kHeaderPrefix)) {
+            GuideRefsParse::readHeader(line, &guide->urls);
+        } else if (guide && !pending && startsWith(line, u"\uFEFF#EXTM3U")) {
+            GuideRefsParse::readHeader(line, &guide->urls); // a byte-order mark left in the text
         } else if (pending && !line.isEmpty() && line.front() != u'#') {
             pending->link = line;
         } else if (headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
@@ -123,6 +135,6 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
         }
     }
     if (pending)
-        appendRecord(result, *pending, pool, headers);
+        appendRecord(result, *pending, pool, headers, guide);
     return result;
 }

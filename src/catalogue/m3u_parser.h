@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogue/guide_refs.h"
 #include "catalogue/stream_options.h"
 #include "models/playlist_item.h"
 
@@ -12,6 +13,7 @@ class StringPool;
 // their entry lines. Fails (nullopt) on an entry line shorter than eight
 // characters; nothing parsed before the fault is returned. With `headers`,
 // also collects the HTTP headers entries ask for (stream_options.h), in
-// playlist order, one per address that names any.
+// playlist order, one per address that names any. With `guide`, also the
+// header's guide addresses and the entries' guide channel ids (guide_refs.h).
 std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool = nullptr, QString *error = nullptr,
-                                      StreamHeadersList *headers = nullptr);
+                                      StreamHeadersList *headers = nullptr, GuideRefs *guide = nullptr);

@@ -6,6 +6,7 @@
 #include "catalogue/api_provider.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
+#include "controllers/programme_guide.h"
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
@@ -129,6 +130,8 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
     else
         m_streamHeaders.merge(result.headers);
     m_channels.setItems(result.ok() ? std::move(*result.items) : PlaylistItems());
+    if (result.ok())
+        ProgrammeGuide::instance()->addPlaylist(result.guide); // loads a moment after the list is shown
 }
 
 QVariantMap MainController::errorDialog(const QString &message) const

@@ -25,6 +25,59 @@ Item {
             elide: Text.ElideRight
         }
 
+        // Now and next from the programme guide, under the name; nothing
+        // while the channel has no guide data.
+        Loader {
+            objectName: "guideNowNext"
+            Layout.fillWidth: true
+            Layout.bottomMargin: active ? 8 : 0
+            active: ProgrammeGuide.hasNow
+            visible: active
+            sourceComponent: Column {
+                spacing: 2
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    Label {
+                        objectName: "guideNowTitle"
+                        width: Math.min(implicitWidth, area.width - 140)
+                        text: ProgrammeGuide.nowTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        objectName: "guideNowTimes"
+                        text: ProgrammeGuide.nowTimes
+                        textFormat: Text.PlainText
+                        opacity: 0.7
+                    }
+                }
+                Rectangle {
+                    objectName: "guideProgress"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 200; height: 2
+                    color: Theme.divider
+                    Rectangle {
+                        width: parent.width * ProgrammeGuide.nowProgress
+                        height: parent.height
+                        color: Theme.progress
+                    }
+                }
+                Label {
+                    objectName: "guideNext"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, area.width - 40)
+                    visible: ProgrammeGuide.nextTitle !== ""
+                    text: "Next: " + ProgrammeGuide.nextTitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    opacity: 0.7
+                }
+            }
+        }
+
         Loader {
             objectName: "mainArea"
             Layout.fillWidth: true

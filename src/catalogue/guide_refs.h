@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// What a playlist says about its programme guide: the header names the
+// guide's addresses (#EXTM3U x-tvg-url="a,b", or url-tvg="..."), and each
+// entry names its channel in that guide (tvg-id="..."). The records do not
+// carry the id (their stored form is fixed): it stands beside them, keyed
+// by the stream's address, as the stream headers do.
+struct GuideChannelRef
+{
+    QString link;
+    QString channelId;
+    bool operator==(const GuideChannelRef &) const = default;
+};
+
+struct GuideRefs
+{
+    QStringList urls;                // every address the header names, in order
+    QList<GuideChannelRef> channels; // entries that name a guide channel, in playlist order
+    bool isEmpty() const { return urls.isEmpty() && channels.isEmpty(); }
+};
+
+namespace GuideRefsParse {
+inline constexpr QStringView kHeaderPrefix = u"#EXTM3U";
+// A header line (known to start with #EXTM3U, after any byte-order mark):
+// appends each guide address of x-tvg-url / url-tvg, split at commas.
+void readHeader(QStringView line, QStringList *urls);
+// An entry line's tvg-id value, or an empty view.
+QStringView channelId(QStringView entryLine);
+} // namespace GuideRefsParse

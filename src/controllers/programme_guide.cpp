@@ -1,0 +1,212 @@
+#include "programme_guide.h"
+
+#include "base/debug_log.h"
+#include "catalogue/guide_cache.h"
+#include "controllers/video_player_controller.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJSEngine>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QCoro/QCoroFuture>
+#include <memory>
+
+namespace {
+constexpr int kRefreshMs = 3 * 3600 * 1000; // moves the kept window on; the cache decides what to download
+constexpr int kLongestWaitMs = 3600 * 1000;
+
+// Reads a guide file on a thread of Qt's pool: a large guide takes seconds.
+QFuture<XmltvResult> readInBackground(const QString &path, const QSet<QString> &ids, qint64 fromMs, qint64 toMs)
+{
+    auto promise = std::make_shared<QPromise<XmltvResult>>();
+    QFuture<XmltvResult> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, ids, fromMs, toMs] {
+        XmltvResult result;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            result = Xmltv::read(&file, ids, fromMs, toMs);
+        else
+            result.error = file.errorString();
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
+void logLine(const QString &url, const QString &what)
+{
+    DebugLog::write(QStringLiteral("Programme guide ") + url + QStringLiteral(": ") + what);
+}
+} // namespace
+
+ProgrammeGuide::ProgrammeGuide(QObject *parent) : QObject(parent)
+{
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(kLoadDelayMs);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] { load(); });
+    m_boundary.setSingleShot(true);
+    m_boundary.setTimerType(Qt::PreciseTimer);
+    connect(&m_boundary, &QTimer::timeout, this, &ProgrammeGuide::updateShown);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, [this] { load(); });
+}
+
+ProgrammeGuide::~ProgrammeGuide() = default;
+
+ProgrammeGuide *ProgrammeGuide::instance()
+{
+    static QPointer<ProgrammeGuide> guide;
+    if (!guide)
+        guide = new ProgrammeGuide(QCoreApplication::instance());
+    return guide;
+}
+
+ProgrammeGuide *ProgrammeGuide::create(QQmlEngine *, QJSEngine *)
+{
+    ProgrammeGuide *guide = instance();
+    QJSEngine::setObjectOwnership(guide, QJSEngine::CppOwnership);
+    return guide;
+}
+
+void ProgrammeGuide::attach(VideoPlayerController *controller)
+{
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller) {
+        // Every choice of a channel renews the history; the name may not change.
+        connect(controller, &VideoPlayerController::currentNameChanged, this, &ProgrammeGuide::updateShown);
+        connect(controller, &VideoPlayerController::historyChanged, this, &ProgrammeGuide::updateShown);
+    }
+    updateShown();
+}
+
+void ProgrammeGuide::setCacheFolder(const QString &folder)
+{
+    m_cacheFolder = folder;
+    delete m_cache;
+    m_cache = nullptr;
+}
+
+void ProgrammeGuide::addPlaylist(const GuideRefs &refs)
+{
+    bool news = m_schedule.addChannels(refs.channels);
+    for (const QString &url : refs.urls) {
+        if (!m_urls.contains(url)) {
+            m_urls.append(url);
+            news = true;
+        }
+    }
+    if (m_urls.isEmpty() && !m_saidNone) {
+        m_saidNone = true; // said once a run
+        DebugLog::write(QStringLiteral("Programme guide: the playlist names none"));
+    }
+    if (news && !m_urls.isEmpty())
+        m_loadTimer.start();
+}
+
+QCoro::Task<> ProgrammeGuide::load()
+{
+    if (m_loading) {
+        m_loadAgain = true;
+        co_return;
+    }
+    m_loading = true;
+    m_refresh.start();
+    if (!m_cache) {
+        if (m_cacheFolder.isEmpty())
+            m_cacheFolder =
+                QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QString::fromUtf8("/guides");
+        m_cache = new GuideCache(m_cacheFolder, this);
+    }
+    const QPointer<ProgrammeGuide> self(this);
+    const QPointer<GuideCache> cache(m_cache);
+    const QStringList urls = m_urls;
+    const QSet<QString> ids = m_schedule.channelIds();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    GuideChannels merged;
+    for (const QString &url : urls) {
+        const GuideFile file = co_await cache->fetch(url);
+        if (!self || !cache)
+            co_return;
+        if (!file.error.isEmpty())
+            logLine(url,
+                    file.error + (file.path.isEmpty() ? QString() : QString::fromUtf8(" (the copy kept is used)")));
+        if (file.path.isEmpty())
+            continue;
+        XmltvResult read = co_await readInBackground(file.path, ids, now - kKeepBeforeMs, now + kKeepAfterMs);
+        if (!self)
+            co_return;
+        if (!read.error.isEmpty())
+            logLine(url, read.error + QString::fromUtf8(" (%1 programmes read before it kept)").arg(read.programmes));
+        // A channel several guides list keeps the first guide's programmes.
+        for (auto it = read.channels.begin(); it != read.channels.end(); ++it)
+            if (!merged.contains(it.key()))
+                merged.insert(it.key(), std::move(it.value()));
+    }
+    m_schedule.setProgrammes(std::move(merged));
+    ++m_revision;
+    emit guideChanged();
+    updateShown();
+    m_loading = false;
+    emit loadFinished();
+    if (m_loadAgain) {
+        m_loadAgain = false;
+        m_loadTimer.start();
+    }
+}
+
+QString ProgrammeGuide::currentLink() const
+{
+    return m_controller && m_controller->currentItem() ? m_controller->currentItem()->link() : QString();
+}
+
+void ProgrammeGuide::updateShown()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const NowNext shown = m_schedule.isEmpty() ? NowNext{} : m_schedule.at(currentLink(), now);
+    const bool changed = shown.now != m_shown.now || shown.next != m_shown.next;
+    m_shown = shown;
+    if (changed)
+        emit nowChanged();
+    emit progressChanged();
+
+    qint64 wait = shown.changesAt > 0 ? shown.changesAt - now + 1 : -1;
+    if (shown.now)
+        wait = wait < 0 ? kProgressTickMs : std::min<qint64>(wait, kProgressTickMs);
+    if (wait < 0)
+        m_boundary.stop();
+    else
+        m_boundary.start(int(std::clamp<qint64>(wait, 1, kLongestWaitMs)));
+}
+
+QString ProgrammeGuide::timeRange(qint64 startMs, qint64 stopMs)
+{
+    const auto local = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(u"HH:mm"); };
+    return local(startMs) + QStringLiteral(" \u2013 ") + local(stopMs);
+}
+
+QString ProgrammeGuide::nowTimes() const
+{
+    return m_shown.now ? timeRange(m_shown.now->start, m_shown.now->stop) : QString();
+}
+
+double ProgrammeGuide::nowProgress() const
+{
+    if (!m_shown.now)
+        return 0;
+    const double span = double(m_shown.now->stop - m_shown.now->start);
+    return std::clamp((QDateTime::currentMSecsSinceEpoch() - m_shown.now->start) / span, 0.0, 1.0);
+}
+
+QString ProgrammeGuide::tooltipFor(const QString &link) const
+{
+    if (m_schedule.isEmpty())
+        return {};
+    const NowNext n = m_schedule.at(link, QDateTime::currentMSecsSinceEpoch());
+    return n.now ? n.now->title + QStringLiteral("  ") + timeRange(n.now->start, n.now->stop) : QString();
+}

@@ -1,0 +1,418 @@
+#include "catalogue/guide_cache.h"
+#include "catalogue/guide_refs.h"
+#include "catalogue/guide_schedule.h"
+#include "catalogue/inflating_reader.h"
+#include "catalogue/m3u_parser.h"
+#include "catalogue/xmltv_reader.h"
+#include "loopback_server.h"
+#include "test_environment.h"
+
+#include <QBuffer>
+#include <QtTest>
+#include <QCoro/QCoroTask>
+#include <zlib.h>
+
+namespace {
+const qint64 kFrom = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+const qint64 kTo = kFrom + 24 * 3600 * 1000;
+
+QByteArray gzip(const QByteArray &plain)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray guide(const QByteArray &programmes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n"
+           "<channel id=\"one\"><display-name>One</display-name></channel>\n" +
+           programmes + "</tv>\n";
+}
+
+QByteArray programme(const char *channel, const char *start, const char *stop, const char *title)
+{
+    QByteArray p = QByteArray("<programme channel=\"") + channel + "\" start=\"" + start + "\"";
+    if (*stop)
+        p += QByteArray(" stop=\"") + stop + "\"";
+    return p + "><title lang=\"en\">" + title + "</title><desc>About it</desc></programme>\n";
+}
+
+// "one 17:00-18:00 Title" per programme (UTC), channels in name order.
+QStringList describe(const GuideChannels &channels)
+{
+    QStringList out;
+    QStringList names = channels.keys();
+    names.sort();
+    const auto hm = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("dd HH:mm"));
+    };
+    for (const QString &name : names)
+        for (const Programme &p : channels[name])
+            out << name + u' ' + hm(p.start) + u'-' + hm(p.stop) + u' ' + p.title;
+    return out;
+}
+
+XmltvResult readBytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Xmltv::read(&buffer, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("quiet")}, kFrom, kTo);
+}
+} // namespace
+
+// The programme guide: what playlists say about it, the XMLTV reader, the
+// now-and-next rule, and downloads kept in the cache, against a real server
+// on 127.0.0.1.
+class TestProgrammeGuide : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+
+private slots:
+    void playlistRefs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QStringList>("ids"); // "link=id"
+        QTest::newRow("x-tvg-url")
+            << "#EXTM3U x-tvg-url=\"http://g/a.xml.gz\"\n#EXTINF:-1 tvg-id=\"A.us\",A\nhttp://a\n"
+            << QStringList{"http://g/a.xml.gz"} << QStringList{"http://a=A.us"};
+        QTest::newRow("url-tvg") << "#EXTM3U url-tvg=\"http://g/b.xml\"\n#EXTINF:-1,B\nhttp://b\n"
+                                 << QStringList{"http://g/b.xml"} << QStringList{};
+        QTest::newRow("several, with spaces") << "#EXTM3U x-tvg-url=\"http://g/1.xml, http://g/2.xml.gz,,\"\n"
+                                              << QStringList{"http://g/1.xml", "http://g/2.xml.gz"} << QStringList{};
+        QTest::newRow("byte-order mark") << "\uFEFF#EXTM3U x-tvg-url=\"http://g/c\"\n"
+                                         << QStringList{"http://g/c"} << QStringList{};
+        QTest::newRow("no header, empty and lookalike ids")
+            << "#EXTINF:-1 tvg-id=\"\" tvg-logo=\"l\",E\nhttp://e\n#EXTINF:-1 my-tvg-id=\"no\",F\nhttp://f\n"
+               "#EXTINF:-1 tvg-id=\"G\",No address\n"
+            << QStringList{} << QStringList{};
+        QTest::newRow("header after an entry is not the header")
+            << "#EXTINF:-1 tvg-id=\"H\",H\nhttp://h\n#EXTM3U x-tvg-url=\"http://g/late\"\n"
+            << QStringList{} << QStringList{"http://h=H"};
+    }
+    void playlistRefs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, urls);
+        QFETCH(QStringList, ids);
+        GuideRefs refs;
+        const auto items = parseM3u(text, nullptr, nullptr, nullptr, &refs);
+        QVERIFY(items);
+        QCOMPARE(refs.urls, urls);
+        QStringList got;
+        for (const GuideChannelRef &r : refs.channels)
+            got << r.link + u'=' + r.channelId;
+        QCOMPARE(got, ids);
+        // The records are the same whether or not the guide is asked for.
+        const auto plain = parseM3u(text);
+        QCOMPARE(plain->size(), items->size());
+        for (qsizetype i = 0; i < items->size(); ++i)
+            QCOMPARE(plain->at(i)->toJsonText(), items->at(i)->toJsonText());
+    }
+
+    void parseTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // "" for rejected
+        QTest::newRow("positive offset") << "20261215183000 +0100"
+                                         << "2026-12-15T17:30:00";
+        QTest::newRow("negative half-hour offset") << "20261215183000 -0530"
+                                                   << "2026-12-16T00:00:00";
+        QTest::newRow("no offset is UTC") << "20261215183000"
+                                          << "2026-12-15T18:30:00";
+        QTest::newRow("offset without a space") << "20261215183000+0000"
+                                                << "2026-12-15T18:30:00";
+        QTest::newRow("minutes only") << "202612151830 +0200"
+                                      << "2026-12-15T16:30:00";
+        QTest::newRow("offset crosses the year") << "20270101003000 +0100"
+                                                 << "2026-12-31T23:30:00";
+        QTest::newRow("bad month") << "20261315183000 +0100"
+                                   << "";
+        QTest::newRow("bad hour") << "20261215243000"
+                                  << "";
+        QTest::newRow("odd digits") << "2026121518300"
+                                    << "";
+        QTest::newRow("trailing words") << "20261215183000 CET"
+                                        << "";
+        QTest::newRow("short offset") << "20261215183000 +01"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void parseTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto ms = Xmltv::parseTime(text);
+        if (utc.isEmpty()) {
+            QVERIFY(!ms);
+            return;
+        }
+        QVERIFY(ms);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC).toString(Qt::ISODate), utc + u'Z');
+    }
+
+    // Each row is read plain and gzip-compressed, with the same result.
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("complete");
+        // The window is 15 Dec 12:00 to 16 Dec 12:00 UTC.
+        QTest::newRow("offsets") << guide(programme("one", "20261215180000 +0100", "20261215190000 +0100", "Evening") +
+                                          programme("one", "20261215130000 -0500", "20261215140000 -0500", "Late"))
+                                 << QStringList{"one 15 17:00-15 18:00 Evening", "one 15 18:00-15 19:00 Late"} << true;
+        QTest::newRow("crosses midnight") << guide(programme("one", "20261215233000", "20261216003000", "Night"))
+                                          << QStringList{"one 15 23:30-16 00:30 Night"} << true;
+        QTest::newRow("window edges")
+            << guide(programme("one", "20261215090000", "20261215120000", "Ended at the start") +
+                     programme("one", "20261215113000", "20261215123000", "Running at the start") +
+                     programme("one", "20261216113000", "20261216123000", "Running at the end") +
+                     programme("one", "20261216120000", "20261216130000", "Starts at the end"))
+            << QStringList{"one 15 11:30-15 12:30 Running at the start", "one 16 11:30-16 12:30 Running at the end"}
+            << true;
+        QTest::newRow("unknown channels and no programmes")
+            << guide(programme("other", "20261215130000", "20261215140000", "Elsewhere") +
+                     "<channel id=\"quiet\"><display-name>Quiet</display-name></channel>\n" +
+                     programme("two", "20261215140000", "20261215150000", "Two's"))
+            << QStringList{"two 15 14:00-15 15:00 Two's"} << true;
+        QTest::newRow("out of order, no stop, overlap, bad times")
+            << guide(programme("one", "20261215150000", "", "Until the next") +
+                     programme("one", "20261215140000", "20261215150000", "First") +
+                     programme("one", "20261215143000", "20261215153000", "Overlaps first") +
+                     programme("one", "20261215160000", "20261215170000", "Third") +
+                     programme("one", "20261215170000", "", "Last without stop") +
+                     programme("one", "garbage", "20261215180000", "Bad start"))
+            << QStringList{"one 15 14:00-15 15:00 First", "one 15 15:00-15 16:00 Until the next",
+                           "one 15 16:00-15 17:00 Third"}
+            << true;
+        QTest::newRow("titles: first one, entities, markup stays text, whitespace")
+            << guide("<programme channel=\"one\" start=\"20261215130000\" stop=\"20261215140000\">"
+                     "<title lang=\"fr\">  Le\n  journal &amp; <![CDATA[<b>m\xc3\xa9t\xc3\xa9o</b>]]> </title>"
+                     "<title lang=\"en\">The news</title><sub-title>x</sub-title></programme>\n")
+            << QStringList{"one 15 13:00-15 14:00 Le journal & <b>m\u00e9t\u00e9o</b>"} << true;
+        QTest::newRow("broken: what came before stays")
+            << guide(
+                   programme("one", "20261215130000", "20261215140000", "Before") +
+                   "<programme channel=\"one\" start=\"20261215140000\" stop=\"20261215150000\"><title>Broken</titel>" +
+                   programme("one", "20261215150000", "20261215160000", "After"))
+            << QStringList{"one 15 13:00-15 14:00 Before"} << false;
+        QTest::newRow("cut off")
+            << guide(programme("one", "20261215130000", "20261215140000", "Whole") +
+                     "<programme channel=\"one\" start=\"20261215140000\" stop=\"20261215150000\"><title>Ha")
+                   .chopped(6)
+            << QStringList{"one 15 13:00-15 14:00 Whole"} << false;
+        QTest::newRow("not XML") << QByteArray("{\"json\": true}") << QStringList{} << false;
+        QTest::newRow("empty") << QByteArray() << QStringList{} << false;
+    }
+    void read()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, complete);
+        for (const bool compressed : {false, true}) {
+            const XmltvResult r = readBytes(compressed && !xml.isEmpty() ? gzip(xml) : xml);
+            QCOMPARE(describe(r.channels), kept);
+            QCOMPARE(r.programmes, qint64(kept.size()));
+            QCOMPARE(r.error.isEmpty(), complete);
+        }
+    }
+
+    void damagedGzip()
+    {
+        const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Early") +
+                                     QByteArray(300000, ' ') + // pushes the rest into later pieces
+                                     programme("one", "20261215140000", "20261215150000", "Late"));
+        const QByteArray packed = gzip(xml);
+
+        // Two members one after the other read as one body.
+        const qsizetype half = xml.indexOf("<programme channel=\"one\" start=\"20261215140000");
+        XmltvResult r = readBytes(gzip(xml.first(half)) + gzip(xml.sliced(half)));
+        QCOMPARE(describe(r.channels).size(), 2);
+        QVERIFY(r.error.isEmpty());
+
+        // Cut short: what was inflated before the cut is kept.
+        r = readBytes(packed.first(packed.size() - 40));
+        QCOMPARE(describe(r.channels), QStringList{"one 15 13:00-15 14:00 Early"});
+        QVERIFY(!r.error.isEmpty());
+
+        // The magic bytes, then garbage.
+        r = readBytes(QByteArray("\x1f\x8b", 2) + QByteArray(100, 'x'));
+        QVERIFY(r.channels.isEmpty());
+        QVERIFY(!r.error.isEmpty());
+
+        // A gzip bomb stops at the limit of inflated text.
+        QBuffer big;
+        big.setData(gzip(guide(QByteArray(8 << 20, ' '))));
+        big.open(QIODevice::ReadOnly);
+        r = Xmltv::read(&big, {QStringLiteral("one")}, kFrom, kTo, 1 << 20);
+        QVERIFY(r.error.contains(QLatin1String("larger than")));
+        QVERIFY(r.bytesRead <= (1 << 20) + InflatingReader::kChunk);
+    }
+
+    void nowNext_data()
+    {
+        QTest::addColumn<int>("minute"); // after 13:00
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("changesAt"); // minutes after 13:00, -1 never
+        // A 13:00-14:00, B 14:00-14:30, (gap), C 15:00-16:00
+        QTest::newRow("before the first") << -10 << ""
+                                          << "A" << 0;
+        QTest::newRow("at the first's start") << 0 << "A"
+                                              << "B" << 60;
+        QTest::newRow("at a boundary") << 60 << "B"
+                                       << "C" << 90;
+        QTest::newRow("in a gap") << 100 << ""
+                                  << "C" << 120;
+        QTest::newRow("last") << 150 << "C"
+                              << "" << 180;
+        QTest::newRow("after the last") << 180 << ""
+                                        << "" << -1;
+    }
+    void nowNext()
+    {
+        QFETCH(int, minute);
+        QFETCH(QString, now);
+        QFETCH(QString, next);
+        QFETCH(int, changesAt);
+        const qint64 t0 = kFrom + 3600 * 1000, m = 60 * 1000;
+        GuideSchedule schedule;
+        QVERIFY(schedule.addChannels({{QStringLiteral("http://a"), QStringLiteral("one")}}));
+        QVERIFY(!schedule.addChannels({{QStringLiteral("http://b"), QStringLiteral("one")}}));
+        schedule.setProgrammes({{QStringLiteral("one"),
+                                 {{t0, t0 + 60 * m, QStringLiteral("A")},
+                                  {t0 + 60 * m, t0 + 90 * m, QStringLiteral("B")},
+                                  {t0 + 120 * m, t0 + 180 * m, QStringLiteral("C")}}}});
+        for (const char *link : {"http://a", "http://b"}) {
+            const NowNext n = schedule.at(QString::fromLatin1(link), t0 + minute * m);
+            QCOMPARE(n.now ? n.now->title : QString(), now);
+            QCOMPARE(n.next ? n.next->title : QString(), next);
+            QCOMPARE(n.changesAt, changesAt < 0 ? 0 : t0 + changesAt * m);
+        }
+        QVERIFY(!schedule.at(QStringLiteral("http://unknown"), t0).now);
+    }
+
+    // Downloaded once, kept, asked for again with the server's validators
+    // when old; a 304 keeps the copy, a new answer replaces it.
+    void cacheRevalidates()
+    {
+        LoopbackServer server;
+        QVERIFY(server.start());
+        QByteArray body = gzip(guide(programme("one", "20261215130000", "20261215140000", "First")));
+        QByteArray etag = "\"v1\"";
+        const QByteArray lastModified = "Tue, 15 Dec 2026 10:00:00 GMT";
+        server.setHandler([&](const HttpRequest &r) {
+            if (r.path != "/guide.xml.gz")
+                return HttpResponse::notFound();
+            if (r.header("if-none-match") == etag) {
+                HttpResponse notModified;
+                notModified.status = 304;
+                notModified.reason = "Not Modified";
+                notModified.headers << qMakePair(QByteArray("ETag"), etag);
+                return notModified;
+            }
+            HttpResponse ok = HttpResponse::text(body, "application/octet-stream");
+            ok.headers << qMakePair(QByteArray("ETag"), etag) << qMakePair(QByteArray("Last-Modified"), lastModified);
+            return ok;
+        });
+        QTemporaryDir folder;
+        GuideCache cache(folder.path());
+        const QString url = server.baseUrl() + "/guide.xml.gz";
+        const auto readFile = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+
+        GuideFile file = QCoro::waitFor(cache.fetch(url));
+        QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+        QVERIFY(file.downloaded);
+        QCOMPARE(readFile(file.path), body); // stored as sent, still compressed
+
+        // Young: no request at all.
+        file = QCoro::waitFor(cache.fetch(url));
+        QCOMPARE(server.requestCount("/guide.xml.gz"), 1);
+        QVERIFY(!file.downloaded);
+        QCOMPARE(readFile(file.path), body);
+
+        // Old: a conditional request; 304 keeps the copy.
+        cache.setMaxAge(0);
+        file = QCoro::waitFor(cache.fetch(url));
+        QCOMPARE(server.requestCount("/guide.xml.gz"), 2);
+        const HttpRequest &asked = server.requests().last();
+        QCOMPARE(asked.header("if-none-match"), etag);
+        QCOMPARE(asked.header("if-modified-since"), lastModified);
+        QVERIFY(file.error.isEmpty());
+        QVERIFY(!file.downloaded);
+        QCOMPARE(readFile(file.path), body);
+
+        // Changed on the server: the new one replaces it.
+        const QByteArray old = body;
+        body = guide(programme("one", "20261215140000", "20261215150000", "Second")); // plain this time
+        etag = "\"v2\"";
+        file = QCoro::waitFor(cache.fetch(url));
+        QVERIFY(file.downloaded);
+        QCOMPARE(readFile(file.path), body);
+
+        // The server fails: the copy kept is still offered, with the reason.
+        server.setHandler([](const HttpRequest &) { return HttpResponse::text("oops", "text/plain", 500); });
+        file = QCoro::waitFor(cache.fetch(url));
+        QVERIFY(file.error.contains(QLatin1String("500")));
+        QCOMPARE(readFile(file.path), body);
+        Q_UNUSED(old);
+    }
+
+    void cacheFailures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("server error") << "error";
+        QTest::newRow("not found") << "missing";
+        QTest::newRow("connection dropped") << "drop";
+        QTest::newRow("body cut short") << "truncate";
+        QTest::newRow("nobody listening") << "closed";
+    }
+    void cacheFailures()
+    {
+        QFETCH(QString, what);
+        LoopbackServer server;
+        QVERIFY(server.start());
+        const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Unseen"));
+        server.setHandler([&](const HttpRequest &) {
+            HttpResponse r = HttpResponse::text(xml, "application/xml");
+            if (what == "error")
+                r.status = 503;
+            else if (what == "missing")
+                r = HttpResponse::notFound();
+            else if (what == "drop")
+                r.dropConnection = true;
+            else if (what == "truncate")
+                r.truncateBodyAt = xml.size() / 2;
+            return r;
+        });
+        QString url = server.baseUrl() + "/guide.xml";
+        if (what == "closed") {
+            server.close();
+            url = QStringLiteral("http://127.0.0.1:1/guide.xml");
+        }
+        QTemporaryDir folder;
+        GuideCache cache(folder.path());
+        const GuideFile file = QCoro::waitFor(cache.fetch(url));
+        QVERIFY(!file.error.isEmpty());
+        QVERIFY(file.path.isEmpty());
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral(".guide")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgrammeGuide)
+#include "tst_programme_guide.moc"
