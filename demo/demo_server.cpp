@@ -16,14 +16,19 @@
 #include <QRegularExpression>
 #include <QBuffer>
 #include <cstdio>
+#include <iterator>
+#include <zlib.h>
 
 namespace {
+
+constexpr int kGuideChannels = 400; // the first channels that name a guide id get programmes
 
 // Test channels, in the order stream addresses are handed out.
 const QStringList kChannels = {"hls/a",     "hls/b",          "mp4/a", "hls/c", "fail/404", "fail/refused",
                                "fail/html", "fail/vanishing", "hls/a", "mp4/a", "hls/b",    "hls/c"};
 
-QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int> &logos, QHash<QString, int> &streams)
+QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int> &logos, QHash<QString, int> &streams,
+                   QStringList &guideIds)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -33,8 +38,14 @@ QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int>
     static const QRegularExpression anyAddress(QStringLiteral("(https?|rtmp|rtsp)://[^\\s\"]+"));
     QStringList out;
     out.reserve(lines.size());
+    static const QRegularExpression tvgId(QStringLiteral("tvg-id=\"([^\"]+)\""));
     for (QString line : lines) {
-        if (line.startsWith(QLatin1String("#EXTINF"))) {
+        if (line.startsWith(QLatin1String("#EXTM3U"))) {
+            line = QStringLiteral("#EXTM3U x-tvg-url=\"%1/guide.xml.gz\"").arg(base); // the demo's own guide
+        } else if (line.startsWith(QLatin1String("#EXTINF"))) {
+            const auto id = tvgId.match(line);
+            if (id.hasMatch() && guideIds.size() < kGuideChannels && !guideIds.contains(id.captured(1)))
+                guideIds << id.captured(1);
             const auto m = logo.match(line);
             line.replace(anyAddress, base + QStringLiteral("/elsewhere"));
             if (m.hasMatch()) {
@@ -56,6 +67,53 @@ QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int>
         out << line;
     }
     return out.join(QStringLiteral("\r\n")).toUtf8();
+}
+
+// A programme guide around the time it is asked for: a day of made-up
+// programmes for the first channels that name a guide id, gzip-compressed
+// as the collection's guide is, with times in a +01:00 offset.
+QByteArray guideXml(const QStringList &ids)
+{
+    static const char *const kTitles[] = {
+        "Morning News", "Weather",    "The Big Match", "Cooking with Ana", "Documentary: Deep Sea", "Evening News",
+        "Late Movie",   "Quiz Night", "Music Hour",    "Kids' Corner",     "Talk of the Town",      "Travel Diaries"};
+    static const int kMinutes[] = {30, 45, 60, 90, 25, 120};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime first = now.addSecs(-3 * 3600 - now.time().minute() * 60 - now.time().second());
+    const auto xmltv = [](const QDateTime &t) {
+        return t.toOffsetFromUtc(3600).toString(QStringLiteral("yyyyMMddHHmmss +0100")).toUtf8();
+    };
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"telvanto-demo\">\n";
+    for (int c = 0; c < ids.size(); ++c)
+        xml += "<channel id=\"" + ids[c].toHtmlEscaped().toUtf8() + "\"><display-name>" +
+               ids[c].toHtmlEscaped().toUtf8() + "</display-name></channel>\n";
+    for (int c = 0; c < ids.size(); ++c) {
+        QDateTime start = first;
+        for (int i = 0; start < now.addSecs(26 * 3600); ++i) {
+            const QDateTime stop = start.addSecs(kMinutes[(c + i) % std::size(kMinutes)] * 60);
+            xml += "<programme start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) + "\" channel=\"" +
+                   ids[c].toHtmlEscaped().toUtf8() + "\"><title lang=\"en\">" +
+                   QByteArray(kTitles[(c * 5 + i) % std::size(kTitles)]).replace("'", "&apos;") +
+                   "</title><desc lang=\"en\">Made up for the demo.</desc></programme>\n";
+            start = stop;
+        }
+    }
+    return xml + "</tv>\n";
+}
+
+QByteArray gzip(const QByteArray &plain)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 QByteArray logoPng(int id)
@@ -100,9 +158,11 @@ int main(int argc, char *argv[])
 
     QHash<QString, int> logos, streams;
     QHash<QByteArray, QByteArray> playlists;
+    QStringList guideIds = {QStringLiteral("demo.agent"), QStringLiteral("demo.tracks")};
     for (const char *name :
          {"index.m3u", "index.category.m3u", "index.language.m3u", "index.country.m3u", "index.region.m3u"})
-        playlists.insert(QByteArray("/iptv/") + name, rewrite(args.value("corpus") + "/" + name, base, logos, streams));
+        playlists.insert(QByteArray("/iptv/") + name,
+                         rewrite(args.value("corpus") + "/" + name, base, logos, streams, guideIds));
 
     // Channels first in "All Channels" for what the collection needs beyond
     // plain streams: one that needs its own user agent and referrer, the same
@@ -114,7 +174,7 @@ int main(int argc, char *argv[])
         QByteArray &all = playlists["/iptv/index.m3u"];
         const qsizetype headerEnd = all.indexOf('\n') + 1;
         const QByteArray logo = base.toUtf8() + "/logo/";
-        all.insert(headerEnd, "#EXTINF:-1 tvg-logo=\"" + logo +
+        all.insert(headerEnd, "#EXTINF:-1 tvg-id=\"demo.agent\" tvg-logo=\"" + logo +
                                   "1.png\" group-title=\"Demo\",Demo: needs its user agent\r\n"
                                   "#EXTVLCOPT:http-user-agent=" +
                                   demoAgent +
@@ -129,7 +189,7 @@ int main(int argc, char *argv[])
                                   "#EXTVLCOPT:http-referrer=" +
                                   demoReferrer + "\r\n" + base.toUtf8() +
                                   "/guarded/index.m3u8?wrong\r\n"
-                                  "#EXTINF:-1 tvg-logo=\"" +
+                                  "#EXTINF:-1 tvg-id=\"demo.tracks\" tvg-logo=\"" +
                                   logo + "3.png\" group-title=\"Demo\",Demo: audio and subtitle tracks\r\n" +
                                   base.toUtf8() + "/media/tracks.mkv\r\n");
     }
@@ -141,6 +201,15 @@ int main(int argc, char *argv[])
             if (r.header("user-agent") != demoAgent || r.header("referer") != demoReferrer)
                 return HttpResponse::text("forbidden", "text/plain", 403);
             path = "/hls/a/" + path.mid(9);
+        }
+        if (path == "/guide.xml.gz") {
+            HttpResponse guide = HttpResponse::text(gzip(guideXml(guideIds)), "application/gzip");
+            guide.headers << qMakePair(
+                QByteArray("Last-Modified"),
+                QLocale::c()
+                    .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                    .toLatin1());
+            return guide;
         }
         if (playlists.contains(path))
             return HttpResponse::text(playlists.value(path), "audio/x-mpegurl");
