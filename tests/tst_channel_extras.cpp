@@ -109,6 +109,13 @@ class TestChannelExtras : public QObject
                   [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
         return items;
     }
+    QQuickItem *visibleRowNamed(const QString &name) const
+    {
+        for (QQuickItem *row : app->findAll<QQuickItem>("channelRow"))
+            if (row->isVisible() && row->property("name").toString() == name)
+                return row;
+        return nullptr;
+    }
     void closeMenus()
     {
         QTest::keyClick(app->window(), Qt::Key_Escape);
@@ -384,6 +391,35 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(video->currentName(), QString("Guarded by options"));
         main->search("");
+    }
+
+    // A row picked while typing in the search box: the keys act on the video
+    // at once, not on the text typed.
+    void aRowPickedWhileSearchingHandsTheKeysToTheVideo()
+    {
+        QVERIFY(playAndSettle(channelNamed("Plain")));
+        QWindow *w = app->window();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QQuickItem *box = app->findVisible("searchBox");
+        QVERIFY(box);
+        RunningApp::click(box);
+        for (char c : QByteArray("guarded"))
+            QTest::keyClick(w, c);
+        QTRY_COMPARE(main->channels().size(), 2);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = visibleRowNamed("Guarded by options")));
+        RunningApp::click(row);
+        QTRY_COMPARE(video->currentName(), QString("Guarded by options"));
+
+        const double volume = video->player()->volume();
+        QVERIFY(volume > 0);
+        QTest::keyClick(w, Qt::Key_M);
+        QTRY_COMPARE(video->player()->volume(), 0.0);
+        QCOMPARE(box->property("text").toString(), QString("guarded"));
+        QTest::keyClick(w, Qt::Key_M);
+        QTRY_COMPARE(video->player()->volume(), volume);
+        RunningApp::click(app->findVisible("searchClear"));
+        QTRY_VERIFY(main->channels().size() > 2);
     }
 
     // One audio track and no subtitles: nothing to choose, no menu.

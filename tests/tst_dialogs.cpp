@@ -283,11 +283,20 @@ private slots:
             }
         };
 
+        // Behind a modal dialog the window is dimmed, never veiled in light.
+        QQuickWindow *w = app->window();
+        const QPoint corner(w->width() - 4, w->height() - 4);
+        QTest::qWait(400);
+        const int plain = qGray(w->grabWindow().pixel(corner));
+        QVERIFY(plain > 20);
+
         opened.clear();
         openerAccepts = false;
         showNotice({{"title", "T"}, {"msg", "M"}, {"btn_text", "Read more"}, {"btn_url", "https://x.example/"}});
         QTRY_VERIFY(app->findVisible("messageCancel"));
         QTest::qWait(400);
+        const int dimmed = qGray(w->grabWindow().pixel(corner));
+        QVERIFY2(dimmed < plain * 0.6, qPrintable(QString("%1 -> %2").arg(plain).arg(dimmed)));
         check("messageCancel", "Cancel", true);
         check("messageLinkButton", "Read more", true);
         app->screenshot("notice-" + theme);

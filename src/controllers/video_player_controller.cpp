@@ -88,6 +88,7 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
 {
     QPointer<VideoPlayerController> self(this);
     const quint64 zap = ++m_zap;
+    emit channelChosen();
     co_await m_player->stop();
     if (!self || !m_lists)
         co_return;

@@ -63,6 +63,9 @@ signals:
     void isUnavailableChanged();
     void videoControllerChanged();
     void historyChanged(); // with the "carousel" update
+    // A channel was picked (list, history, favourites or a zapping key):
+    // the window's picture takes the keys, wherever the click left them.
+    void channelChosen();
 
 private:
     void setIsUnavailable(bool v);

@@ -23,6 +23,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor divider READ divider NOTIFY changed FINAL)
     Q_PROPERTY(QColor disabled READ disabled NOTIFY changed FINAL)
     Q_PROPERTY(QColor text READ text NOTIFY changed FINAL)
+    // Behind modal dialogs, in both themes: black at 54 %, the usual Material
+    // barrier (Qt's Material style dims a dark window with a light veil).
+    Q_PROPERTY(QColor modalBarrier READ modalBarrier CONSTANT FINAL)
     // Text sizes in logical pixels (font.pixelSize). The program's sizes are
     // points of a platform where a point is one logical pixel, and its
     // layout (the 300-pixel sidebar, 56-pixel bars) is measured against them;
@@ -57,6 +60,7 @@ public:
     QColor divider() const { return m_dark ? QColor(0x3D3D3D) : QColor(0xDCDCDC); }
     QColor disabled() const { return m_dark ? QColor(Qt::white) : QColor(Qt::black); }
     QColor text() const { return m_dark ? QColor(Qt::white) : QColor(0x1D1D1D); }
+    QColor modalBarrier() const { return QColor::fromRgba(0x8A000000); }
     int largeBodySize() const { return 12; }
     int hintSize() const { return 12; } // the search box's hint and text
     int splashTitleSize() const { return 72; }

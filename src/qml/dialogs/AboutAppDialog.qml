@@ -8,6 +8,7 @@ Dialog {
     id: dialog
     objectName: "aboutDialog"
     modal: true
+    Overlay.modal: ModalBarrier {}
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     padding: 20

@@ -12,6 +12,7 @@ Dialog {
     property real boxWidth: 400
 
     modal: true
+    Overlay.modal: ModalBarrier {}
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     padding: 20

@@ -12,6 +12,7 @@ Dialog {
     property bool dismissible: false
 
     modal: true
+    Overlay.modal: ModalBarrier {}
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     width: Overlay.overlay ? Overlay.overlay.width / 2 + leftPadding + rightPadding : 640

@@ -46,6 +46,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: row
+                objectName: "channelRow"
                 required property int index
                 required property string name
                 required property string logo

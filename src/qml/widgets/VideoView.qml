@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import Telvanto
 
 // The picture with its controls layer, buffering indicator, subtitles and
@@ -36,6 +37,12 @@ FocusScope {
     Connections {
         target: view.fullscreenCopy ? null : view.appWindow
         function onFullscreenChanged() { if (!view.appWindow.fullscreen) Qt.callLater(view.forceActiveFocus) }
+    }
+    // A channel picked while typing in the search box: the keys go to the
+    // picture, as after any other click.
+    Connections {
+        target: view.fullscreenCopy ? null : view.controller
+        function onChannelChosen() { if (!view.appWindow.fullscreen) view.forceActiveFocus() }
     }
 
     function showControls() {
@@ -104,15 +111,22 @@ FocusScope {
 
     // --- buffering ---
     BusyIndicator {
+        id: bufferingIndicator
         objectName: "bufferingIndicator"
         anchors.centerIn: parent
         width: 56; height: 56
         running: opacity > 0
         opacity: view.player.buffering ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
-        Material.accent: "white"
         enabled: false
         hoverEnabled: false // takes no pointer input: the view underneath shows the bars
+        // The style's ring fades in again over 250 ms once running, which
+        // left it grey for most of a short buffering: this one has only the
+        // view's 150 ms fade, in white.
+        contentItem: BusyIndicatorImpl {
+            color: "white"
+            running: bufferingIndicator.running
+        }
     }
 
     // --- controls layer ---
