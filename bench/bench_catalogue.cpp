@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,6 +41,15 @@ static long minorFaults()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+// Processor time of the whole process: on a loaded machine the wall time of
+// a few milliseconds depends on what else runs; this much less.
+static double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 static long heapInUseKiB() { return long(mallinfo2().uordblks / 1024); }
@@ -72,26 +82,31 @@ int main(int argc, char *argv[])
         if (loneCr)
             bytes.replace('\n', '\r');
         const QByteArray name = QByteArray(file) + (loneCr ? " (CR)" : "");
-        std::vector<double> ms, faults;
+        std::vector<double> ms, cpu, faults;
         qsizetype count = 0;
         for (int run = 0; run < 9; ++run) {
             StringPool pool;
             const long faultsBefore = minorFaults();
             QElapsedTimer t;
             t.start();
+            const double cpu0 = cpuMs();
             QString error;
             const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
             const auto items = parseM3u(*text, &pool, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(cpuMs() - cpu0);
             faults.push_back(minorFaults() - faultsBefore);
             count = items->size();
         }
         const double m = median(ms);
         std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s  first run %6.2f ms, %4.0f new pages; "
-                    "median %3.0f\n",
+                    "median %3.0f  cpu %7.2f ms\n",
                     name.constData(), (long long)count, bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000), ms[0],
-                    faults[0], median(faults));
+                    faults[0], median(faults), median(cpu));
     }
+    // The parse alone: run-benchmarks.sh alternates it with the npm parsers.
+    if (app.arguments().contains(QStringLiteral("--parse-only")))
+        return 0;
 
     LoopbackServer server;
     server.start();

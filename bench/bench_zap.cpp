@@ -7,15 +7,19 @@
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
+#include "player/media_player.h"
 #include "player/video_surface.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
+
+#include "player/mpv_library.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoro/QCoroTask>
+#include <mpv/client.h>
 #include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -78,14 +82,27 @@ private slots:
 
         const QStringList channels = {"/hls/a/index.m3u8", "/hls/b/index.m3u8", "/hls/c/index.m3u8"};
         QList<double> ours, theirs;
+        // TELVANTO_BENCH_MPV_LOG=FILE: libmpv's own log with times, to see
+        // where a zap's time goes (the stops, the load hook, the opening).
+        if (const QByteArray log = qgetenv("TELVANTO_BENCH_MPV_LOG"); !log.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(video->player()->sharedHandle(), 10000);
+            mpv_handle *h = video->player()->sharedHandle().get();
+            mpv_set_property_string(h, "msg-level", "all=v");
+            mpv_set_property_string(h, "log-file", log.constData());
+        }
         for (int i = 0; i < 9; ++i) {
             const QString url = server.baseUrl() + channels[i % 3];
             QElapsedTimer clock;
             bool drawn = false;
             clock.start();
-            QCoro::waitFor(video->selectVideo(makePlaylistItem("-1", "Zap", "", "", url)));
-            VideoSurface *surface = video->videoController();
-            QVERIFY(surface);
+            video->selectVideo(makePlaylistItem("-1", "Zap", "", "", url)); // as a click does
+            // The first choice attaches the picture output; nothing plays before.
+            VideoSurface *surface = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((surface = video->videoController()), 15000);
+            // The first new frame once the new file's picture size is known
+            // (the stop resets it). This matches libmpv's own "first video
+            // frame after restart shown" within a few milliseconds (seen with
+            // TELVANTO_BENCH_MPV_LOG), the point taken from mpv's log below.
             auto c = connect(surface, &VideoSurface::frameRendered, this, [&] {
                 if (!drawn && video->player()->displayWidth() > 0) {
                     drawn = true;

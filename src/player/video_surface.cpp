@@ -236,8 +236,8 @@ void VideoSurface::RenderSide::render()
 {
     if (released || disposed || !context || !buffer)
         return;
-    const uint64_t flags = mpv_render_context_update(context);
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !dirty.exchange(false))
+    const bool newFrame = mpv_render_context_update(context) & MPV_RENDER_UPDATE_FRAME;
+    if (!newFrame && !dirty.exchange(false))
         return;
     dirty = false;
     window->beginExternalCommands();
@@ -249,7 +249,8 @@ void VideoSurface::RenderSide::render()
     QQuickOpenGLUtils::resetOpenGLState();
     window->endExternalCommands();
     mpv_render_context_report_swap(context);
-    post([](VideoSurface *s) { emit s->frameRendered(); });
+    if (newFrame)
+        post([](VideoSurface *s) { emit s->frameRendered(); });
 }
 
 // Render thread, GL context current.

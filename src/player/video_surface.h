@@ -61,7 +61,7 @@ public:
 signals:
     void textureChanged();
     void frameReady();
-    void frameRendered(); // a picture went into the texture (benchmarks listen)
+    void frameRendered(); // a new video frame went into the texture (benchmarks listen)
 
 private:
     struct RenderSide;
