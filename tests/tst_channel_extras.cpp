@@ -134,31 +134,7 @@ private slots:
         alsa.close();
         qputenv("ALSA_CONFIG_PATH", alsa.fileName().toUtf8());
         // Guarded HLS: every request (list and segments) is checked.
-        QVERIFY(TestMedia::ffmpeg({"-f",
-                                   "lavfi",
-                                   "-i",
-                                   "testsrc=size=320x180:rate=25",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=frequency=440",
-                                   "-t",
-                                   "8",
-                                   "-c:v",
-                                   "libx264",
-                                   "-preset",
-                                   "ultrafast",
-                                   "-pix_fmt",
-                                   "yuv420p",
-                                   "-g",
-                                   "25",
-                                   "-c:a",
-                                   "aac",
-                                   dir + "/plain.mp4"}));
-        QDir().mkpath(dir + "/hls");
-        QVERIFY(TestMedia::ffmpeg({"-i", dir + "/plain.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1",
-                                   "-hls_playlist_type", "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts",
-                                   dir + "/hls/index.m3u8"}));
+        QVERIFY(TestMedia::makeClipWithHls(dir + "/plain.mp4", dir + "/hls", 8));
         QVERIFY(TestMedia::makeTrackChoiceMkv(dir + "/tracks.mkv", 30));
 
         server.setHandler([this, dir](const HttpRequest &r) {

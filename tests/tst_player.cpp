@@ -127,30 +127,7 @@ private slots:
     void initTestCase()
     {
         const QString dir = media.path();
-        QVERIFY(ffmpeg({"-f",
-                        "lavfi",
-                        "-i",
-                        "testsrc=size=320x180:rate=25",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "sine=frequency=440",
-                        "-t",
-                        "6",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "veryfast",
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-g",
-                        "25",
-                        "-c:a",
-                        "aac",
-                        dir + "/long.mp4"}));
-        QDir().mkpath(dir + "/hls");
-        QVERIFY(ffmpeg({"-i", dir + "/long.mp4", "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
-                        "vod", "-hls_segment_filename", dir + "/hls/seg%d.ts", dir + "/hls/index.m3u8"}));
+        QVERIFY(TestMedia::makeClipWithHls(dir + "/long.mp4", dir + "/hls", 6));
         // Thirty seconds with one subtitle over all of it.
         QFile srt(dir + "/thirty.srt");
         QVERIFY(srt.open(QIODevice::WriteOnly));

@@ -18,6 +18,27 @@ inline bool ffmpeg(const QStringList &args)
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// A clip of `seconds` at `path` (test pattern 320x180 at 25 fps, a 440 Hz
+// tone; H.264 with a key frame every second, AAC) and the same clip cut into
+// one-second HLS segments in `hlsDir` (index.m3u8, seg0.ts, seg1.ts, ...).
+inline bool makeClipWithHls(const QString &path, const QString &hlsDir, int seconds)
+{
+    return ffmpeg({"-f",       "lavfi",
+                   "-i",       "testsrc=size=320x180:rate=25",
+                   "-f",       "lavfi",
+                   "-i",       "sine=frequency=440",
+                   "-t",       QString::number(seconds),
+                   "-c:v",     "libx264",
+                   "-preset",  "ultrafast",
+                   "-pix_fmt", "yuv420p",
+                   "-g",       "25",
+                   "-c:a",     "aac",
+                   path}) &&
+           QDir().mkpath(hlsDir) &&
+           ffmpeg({"-i", path, "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+                   "-hls_segment_filename", hlsDir + "/seg%d.ts", hlsDir + "/index.m3u8"});
+}
+
 // The picture sizes, in turn, of the stream below: different shapes, so a
 // picture drawn with another size's rectangle shows.
 inline const QList<QSize> &changingSizes()
