@@ -294,9 +294,10 @@ private slots:
         openerAccepts = false;
         showNotice({{"title", "T"}, {"msg", "M"}, {"btn_text", "Read more"}, {"btn_url", "https://x.example/"}});
         QTRY_VERIFY(app->findVisible("messageCancel"));
-        QTest::qWait(400);
-        const int dimmed = qGray(w->grabWindow().pixel(corner));
-        QVERIFY2(dimmed < plain * 0.6, qPrintable(QString("%1 -> %2").arg(plain).arg(dimmed)));
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("messageCancel")));
+        int dimmed = plain;
+        QTRY_VERIFY2((dimmed = qGray(w->grabWindow().pixel(corner))) < plain * 0.6,
+                     qPrintable(QString("%1 -> %2").arg(plain).arg(dimmed)));
         check("messageCancel", "Cancel", true);
         check("messageLinkButton", "Read more", true);
         app->screenshot("notice-" + theme);
