@@ -9,6 +9,7 @@
 #include <mpv/client.h>
 
 #include "player/mpv_library.h"
+#include "player/mpv_node.h"
 
 namespace {
 // Properties set right after creation, in this order.
@@ -86,15 +87,7 @@ const ObservedProperty kObserved[] = {
 };
 const uint64_t kLoadHook = 100;
 
-const mpv_node *mapValue(const mpv_node &map, const char *key)
-{
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i)
-        if (qstrcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
-    return nullptr;
-}
+using MpvNode::member;
 
 int64_t intValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0; }
 } // namespace
@@ -261,12 +254,12 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         case VideoOutParams:
             if (prop->format == MPV_FORMAT_NODE) {
                 const auto *node = static_cast<const mpv_node *>(prop->data);
-                int w = int(intValue(mapValue(*node, "dw")));
-                int h = int(intValue(mapValue(*node, "dh")));
-                const int64_t rotate = intValue(mapValue(*node, "rotate"));
+                int w = int(intValue(member(*node, "dw")));
+                int h = int(intValue(member(*node, "dh")));
+                const int64_t rotate = intValue(member(*node, "rotate"));
                 if (rotate != 0 && rotate != 180)
                     std::swap(w, h);
-                if (mapValue(*node, "dw"))
+                if (member(*node, "dw"))
                     setDisplaySize(w, h);
             }
             break;

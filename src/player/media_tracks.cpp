@@ -3,17 +3,10 @@
 #include <mpv/client.h>
 
 #include "player/mpv_library.h"
+#include "player/mpv_node.h"
 
 namespace {
-const mpv_node *member(const mpv_node &map, const char *key)
-{
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i)
-        if (qstrcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
-    return nullptr;
-}
+using MpvNode::member;
 
 QString text(const mpv_node *node)
 {
