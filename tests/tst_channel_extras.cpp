@@ -386,6 +386,7 @@ private slots:
         QTRY_VERIFY((row = visibleRowNamed("Guarded by options")));
         RunningApp::click(row);
         QTRY_COMPARE(video->currentName(), QString("Guarded by options"));
+        QTRY_VERIFY_WITH_TIMEOUT(plays() && video->player()->playing(), 15000);
 
         const double volume = video->player()->volume();
         QVERIFY(volume > 0);
