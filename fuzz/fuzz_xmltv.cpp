@@ -1,0 +1,76 @@
+// Programme guides come from any server a playlist names. Whatever the bytes
+// (plain or gzip, broken off, malformed, with odd times), the reader keeps
+// only programmes of the channels asked for, inside the window asked for,
+// sorted and not overlapping, stops at the size cap, and never crashes.
+#include "fuzz_support.h"
+
+#include "catalogue/xmltv_reader.h"
+
+#include <QBuffer>
+#include <zlib.h>
+
+namespace {
+
+constexpr qint64 kFrom = 1'765'000'000'000; // mid-December 2025, in ms
+constexpr qint64 kTo = kFrom + 26 * 3600 * 1000;
+constexpr qint64 kCap = 1 << 20; // small, so the cap is reached too
+constexpr qint64 kDay = 24 * 3600 * 1000;
+
+// The first byte chooses whether the rest is sent gzip-compressed: the
+// fuzzer would hardly ever write a valid gzip member itself.
+QByteArray gzip(const QByteArray &plain)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool compress = data[0] & 1;
+    QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    if (compress)
+        body = gzip(body);
+
+    static const QSet<QString> ids{QStringLiteral("a"), QStringLiteral("b.us"), QStringLiteral("C@HD")};
+    QBuffer source(&body);
+    source.open(QIODevice::ReadOnly);
+    const XmltvResult r = Xmltv::read(&source, ids, kFrom, kTo, kCap);
+
+    qint64 kept = 0;
+    for (auto it = r.channels.cbegin(); it != r.channels.cend(); ++it) {
+        fuzz::check(ids.contains(it.key()), "a channel nobody asked for", fuzz::show(it.key()));
+        const QList<Programme> &list = it.value();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Programme &p = list[i];
+            fuzz::check(p.start < p.stop, "a programme that ends before it starts");
+            fuzz::check(p.stop > kFrom && p.start < kTo, "a programme outside the window");
+            fuzz::check(fuzz::isValidUtf16(p.title), "a title that is not text", fuzz::show(p.title));
+            if (i > 0)
+                fuzz::check(list[i - 1].stop <= p.start, "programmes out of order or overlapping");
+        }
+        kept += list.size();
+    }
+    fuzz::check(kept == r.programmes, "the count of kept programmes is wrong");
+    fuzz::check(r.bytesRead <= kCap + (1 << 20), "read far past the cap");
+
+    // Times on their own: any text, never a crash; an answer is a real moment.
+    const QString time = QString::fromUtf8(body.left(40));
+    if (const auto ms = Xmltv::parseTime(time))
+        fuzz::check(*ms > -62'135'596'800'000 - kDay && *ms < 253'402'300'800'000 + kDay,
+                    "a time outside years 1 to 9999", fuzz::show(time));
+    return 0;
+}
