@@ -1,6 +1,7 @@
 #include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
+#include "controllers/programme_guide.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
 #include "player/media_player.h"
@@ -45,6 +46,39 @@ class TestChannelExtras : public QObject
         return out;
     }
     static constexpr int kFillers = 30;
+    // The programme guide, made when asked for: the programme on now on
+    // "Plain" ends a little later, so the title bar has a boundary to pass.
+    qint64 guideBoundary = 0;
+    QByteArray guideAroundNow()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        guideBoundary = (now / 1000 + 25) * 1000;
+        const auto xmltv = [](qint64 ms) { // written with an offset, read as the same moment
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, 3600)
+                .toString(QStringLiteral("yyyyMMddHHmmss +0100"))
+                .toUtf8();
+        };
+        const auto programme = [&](qint64 start, qint64 stop, const QByteArray &title) {
+            return "<programme start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
+                   "\" channel=\"plain.tv\"><title>" + title + "</title></programme>\n";
+        };
+        const qint64 hour = 3600 * 1000;
+        return gzipped("<?xml version=\"1.0\"?>\n<tv><channel id=\"plain.tv\"/>\n" +
+                       programme(now - hour, guideBoundary, "Before &lt;b&gt;the&lt;/b&gt; boundary") +
+                       programme(guideBoundary, guideBoundary + hour, "After the boundary") +
+                       programme(guideBoundary + hour, guideBoundary + 2 * hour, "Later") + "</tv>\n");
+    }
+    static QByteArray gzipped(const QByteArray &plain)
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("g.xml"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(plain) != plain.size())
+            return {};
+        f.close();
+        QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-n"), f.fileName()});
+        QFile packed(f.fileName() + ".gz");
+        return packed.open(QIODevice::ReadOnly) ? packed.readAll() : QByteArray();
+    }
     void press(Qt::Key key)
     {
         QQuickItem *view = app->findVisible("videoView");
@@ -141,9 +175,10 @@ private slots:
             QByteArray path = r.path;
             if (path == "/iptv/index.m3u") {
                 const QByteArray base = server.baseUrl().toUtf8();
-                return HttpResponse::text("#EXTM3U\n"
-                                          "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
-                                          "#EXTVLCOPT:http-user-agent=" +
+                return HttpResponse::text("#EXTM3U x-tvg-url=\"" + base +
+                                              "/guide.xml.gz\"\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
+                                              "#EXTVLCOPT:http-user-agent=" +
                                               kAgent +
                                               "\n"
                                               "#EXTVLCOPT:http-referrer=" +
@@ -161,13 +196,22 @@ private slots:
                                               "#EXTINF:-1 group-title=\"Test\",No headers\n" +
                                               base +
                                               "/guarded/d/index.m3u8\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Pipe headers\n" +
+                                              base + "/guarded/e/index.m3u8|User-Agent=" + kAgent +
+                                              "&Referer=" + QUrl::toPercentEncoding(QString::fromUtf8(kReferrer)) +
+                                              "\n"
+                                              "#EXTINF:-1 group-title=\"Test\",Pipe with a wrong agent\n" +
+                                              base + "/guarded/f/index.m3u8|User-Agent=Other/1.0&Referer=" + kReferrer +
+                                              "\n"
                                               "#EXTINF:-1 group-title=\"Test\",Tracks\n" +
                                               base +
                                               "/tracks.mkv\n"
-                                              "#EXTINF:-1 group-title=\"Test\",Plain\n" +
+                                              "#EXTINF:-1 tvg-id=\"plain.tv\" group-title=\"Test\",Plain\n" +
                                               base + "/plain.mp4\n" + fillers(base),
                                           "audio/x-mpegurl");
             }
+            if (path == "/guide.xml.gz")
+                return HttpResponse::text(guideAroundNow(), "application/gzip");
             if (path.startsWith("/guarded/")) {
                 // The attribute form cannot hold a quotation mark: that
                 // channel's agent has apostrophes instead.
@@ -191,7 +235,7 @@ private slots:
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(main && video);
-        QCOMPARE(main->channels().size(), 6 + kFillers);
+        QCOMPARE(main->channels().size(), 8 + kFillers);
     }
 
     void cleanupTestCase()
@@ -208,6 +252,8 @@ private slots:
         QTest::newRow("entry attributes") << "Guarded by attributes" << true;
         QTest::newRow("wrong user agent") << "Wrong agent" << false;
         QTest::newRow("no headers") << "No headers" << false;
+        QTest::newRow("written on the address") << "Pipe headers" << true;
+        QTest::newRow("written on the address, wrong agent") << "Pipe with a wrong agent" << false;
     }
     void channelsOpenWithTheirPlaylistsHeaders()
     {
@@ -397,6 +443,50 @@ private slots:
         QTRY_COMPARE(video->player()->volume(), volume);
         RunningApp::click(app->findVisible("searchClear"));
         QTRY_VERIFY(main->channels().size() > 2);
+    }
+
+    // Now and next under the name for a channel the guide lists, moving on
+    // at the programme's end; nothing for a channel it does not list.
+    void guideShowsNowAndNext()
+    {
+        ProgrammeGuide *guide = ProgrammeGuide::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(guide->revision() > 0 && !guide->isLoading(), 15000);
+
+        QVERIFY(playAndSettle(channelNamed("Tracks"))); // no tvg-id
+        QQuickItem *box = app->find("guideNowNext");
+        QVERIFY(box);
+        QVERIFY(!box->isVisible());
+
+        QVERIFY(playAndSettle(channelNamed("Plain")));
+        QTRY_VERIFY(box->isVisible());
+        QQuickItem *title = app->findVisible("guideNowTitle");
+        QVERIFY(title);
+        if (QDateTime::currentMSecsSinceEpoch() < guideBoundary - 2000) {
+            // The title from the network is shown as text, markup and all.
+            QCOMPARE(title->property("text").toString(), QString("Before <b>the</b> boundary"));
+            QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+            QCOMPARE(app->findVisible("guideNext")->property("text").toString(), QString("Next: After the boundary"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QString("After the boundary"), 40000);
+        QCOMPARE(app->findVisible("guideNowTimes")->property("text").toString(),
+                 ProgrammeGuide::timeRange(guideBoundary, guideBoundary + 3600 * 1000));
+        QCOMPARE(app->findVisible("guideNext")->property("text").toString(), QString("Next: Later"));
+        const double progress = guide->nowProgress();
+        QVERIFY(progress >= 0 && progress < 0.1);
+        app->screenshot("guide-now-next");
+
+        // The row's tooltip names the programme on now.
+        QCOMPARE(guide->tooltipFor(channelNamed("Plain")->link()),
+                 "After the boundary  " + ProgrammeGuide::timeRange(guideBoundary, guideBoundary + 3600 * 1000));
+        QVERIFY(guide->tooltipFor(channelNamed("Tracks")->link()).isEmpty());
+        QQuickItem *row = visibleRowNamed("Plain");
+        QVERIFY(row);
+        QTest::mouseMove(app->window(), row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+        QTRY_VERIFY(app->find<QObject>("guideTip"));
+        QTest::mouseMove(app->window(), {1, 1});
+
+        QVERIFY(playAndSettle(channelNamed("Tracks")));
+        QTRY_VERIFY(!box->isVisible());
     }
 
     // One audio track and no subtitles: nothing to choose, no menu.

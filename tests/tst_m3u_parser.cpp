@@ -168,6 +168,58 @@ private slots:
         QCOMPARE(fieldsOf(*withHeaders), fieldsOf(*without)); // the records are the same either way
     }
 
+    // Headers written onto the address (Kodi's form): the player opens the
+    // address before the bar with them; the record keeps the whole link.
+    void pipeHeaders_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("referrer");
+        QTest::newRow("agent and referrer")
+            << "http://h/video.mp4|User-Agent=Mozilla/5.0 (Windows NT 6.1; rv:11.0) like Gecko&Referer=http://r/e.html"
+            << "http://h/video.mp4"
+            << "Mozilla/5.0 (Windows NT 6.1; rv:11.0) like Gecko"
+            << "http://r/e.html";
+        QTest::newRow("lower-case name, semicolons in the value")
+            << "https://h/pl.m3u8|user-agent=RTP Play/2.0.26 (Linux;Android 11) ExoPlayerLib/2.11.8"
+            << "https://h/pl.m3u8"
+            << "RTP Play/2.0.26 (Linux;Android 11) ExoPlayerLib/2.11.8"
+            << "";
+        QTest::newRow("percent-encoded, equals sign in a value")
+            << "http://h/a|Referer=http%3A%2F%2Fr%2F%3Fa%3D1&User-Agent=A%20B=C"
+            << "http://h/a"
+            << "A B=C"
+            << "http://r/?a=1";
+        QTest::newRow("referrer spelled out, other names ignored") << "http://h/a|Origin=http://o&referrer=http://r/"
+                                                                   << "http://h/a"
+                                                                   << ""
+                                                                   << "http://r/";
+        QTest::newRow("no bar") << "http://h/a?x=1&y=2"
+                                << "http://h/a?x=1&y=2"
+                                << ""
+                                << "";
+        QTest::newRow("a bar with no options stays") << "http://h/a|b"
+                                                     << "http://h/a|b"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("nothing before the bar") << "|User-Agent=U"
+                                                << "|User-Agent=U"
+                                                << ""
+                                                << "";
+    }
+    void pipeHeaders()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, address);
+        QFETCH(QString, agent);
+        QFETCH(QString, referrer);
+        const PipeSplit split = splitPipeHeaders(link);
+        QCOMPARE(split.address, address);
+        QCOMPARE(split.headers.userAgent, agent);
+        QCOMPARE(split.headers.referrer, referrer);
+    }
+
     // The collection's entries that ask for headers: every one is found, and
     // the records read are those read without looking for them.
     void streamHeadersOfTheCollection()

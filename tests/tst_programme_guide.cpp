@@ -8,6 +8,7 @@
 #include "test_environment.h"
 
 #include <QBuffer>
+#include <cstring>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 #include <zlib.h>
@@ -60,6 +61,32 @@ QStringList describe(const GuideChannels &channels)
             out << name + u' ' + hm(p.start) + u'-' + hm(p.stop) + u' ' + p.title;
     return out;
 }
+
+// A source that hands out at most `step` bytes a read, as a slow network
+// would: pieces end at every kind of place in the text.
+class Trickle : public QIODevice
+{
+public:
+    Trickle(QByteArray data, qint64 step) : m_data(std::move(data)), m_step(step) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_at + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_at >= m_data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min({max, m_step, qint64(m_data.size()) - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_step;
+    qint64 m_at = 0;
+};
 
 XmltvResult readBytes(const QByteArray &bytes)
 {
@@ -197,6 +224,12 @@ private slots:
             << QStringList{"one 15 14:00-15 15:00 First", "one 15 15:00-15 16:00 Until the next",
                            "one 15 16:00-15 17:00 Third"}
             << true;
+        QTest::newRow("self-closed, single quotes, entities in the channel")
+            << guide("<programme channel=\"other\" start=\"20261215130000\" stop=\"20261215140000\"/>\n"
+                     "<programme channel='one' start='20261215130000' stop='20261215140000'><title>Quoted</title>"
+                     "</programme>\n<programme\n channel=\"t&#119;o\" start=\"20261215140000\" "
+                     "stop=\"20261215150000\"><title>Two by reference</title></programme>\n")
+            << QStringList{"one 15 13:00-15 14:00 Quoted", "two 15 14:00-15 15:00 Two by reference"} << true;
         QTest::newRow("titles: first one, entities, markup stays text, whitespace")
             << guide("<programme channel=\"one\" start=\"20261215130000\" stop=\"20261215140000\">"
                      "<title lang=\"fr\">  Le\n  journal &amp; <![CDATA[<b>m\xc3\xa9t\xc3\xa9o</b>]]> </title>"
@@ -259,6 +292,47 @@ private slots:
         r = Xmltv::read(&big, {QStringLiteral("one")}, kFrom, kTo, 1 << 20);
         QVERIFY(r.error.contains(QLatin1String("larger than")));
         QVERIFY(r.bytesRead <= (1 << 20) + InflatingReader::kChunk);
+    }
+
+    // A guide read in pieces that end at every kind of place: elements cut
+    // between two pieces are still dropped or kept whole.
+    void acrossPieces_data()
+    {
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<bool>("compressed");
+        for (const qint64 step : {7, 97, 1009}) {
+            QTest::addRow("plain, %lld bytes a read", qlonglong(step)) << step << false;
+            QTest::addRow("gzip, %lld bytes a read", qlonglong(step)) << step << true;
+        }
+    }
+    void acrossPieces()
+    {
+        QFETCH(qint64, step);
+        QFETCH(bool, compressed);
+        // One programme a minute from 13:00, every third on a shown channel,
+        // none with a stop time: each runs until its channel's next one.
+        const QDateTime first(QDate(2026, 12, 15), QTime(13, 0), Qt::UTC);
+        QByteArray programmes;
+        for (int i = 0; i < 1500; ++i) {
+            const QByteArray start = first.addSecs(i * 60).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+            const QByteArray title = "P" + QByteArray::number(i) + ' ' + QByteArray(1 + i % 61, 'x');
+            programmes += programme(i % 3 == 0 ? "one" : "other", start.constData(), "", title.constData());
+        }
+        const QByteArray xml = guide(programmes);
+        Trickle source(compressed ? gzip(xml) : xml, step);
+        const XmltvResult r =
+            Xmltv::read(&source, {QStringLiteral("one"), QStringLiteral("two")}, kFrom, kTo, Xmltv::kMaxPlainBytes);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.bytesRead, qint64(xml.size()));
+        QVERIFY(!r.channels.contains(QStringLiteral("other")));
+        // Starts before 16 Dec 12:00 (1380 minutes after the first): 0, 3, ..., 1377.
+        const QList<Programme> one = r.channels.value(QStringLiteral("one"));
+        QCOMPARE(one.size(), 460);
+        for (qsizetype k = 0; k < one.size(); ++k) {
+            const QString number = QStringLiteral("P%1").arg(k * 3);
+            QCOMPARE(one[k].title, number + u' ' + QString(1 + (k * 3) % 61, u'x'));
+            QCOMPARE(one[k].stop - one[k].start, qint64(3 * 60 * 1000));
+        }
     }
 
     void nowNext_data()

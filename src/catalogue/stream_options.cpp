@@ -1,5 +1,7 @@
 #include "stream_options.h"
 
+#include <QUrl>
+
 namespace {
 constexpr QStringView kUserAgent = u"http-user-agent";
 constexpr QStringView kReferrer = u"http-referrer";
@@ -68,4 +70,29 @@ void StreamHeadersRegistry::merge(const StreamHeadersList &list)
     for (const StreamHeadersEntry &e : list)
         if (!e.link.isEmpty() && !e.headers.isEmpty())
             m_byLink.insert(e.link, e.headers);
+}
+
+PipeSplit splitPipeHeaders(const QString &link)
+{
+    const qsizetype bar = link.indexOf(u'|');
+    if (bar <= 0)
+        return {link, {}};
+    PipeSplit split{link.first(bar).trimmed(), {}};
+    bool anyPair = false;
+    for (QStringView pair : QStringView(link).sliced(bar + 1).tokenize(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        anyPair = true;
+        const QStringView name = pair.first(eq).trimmed();
+        const QString value = QUrl::fromPercentEncoding(pair.sliced(eq + 1).trimmed().toUtf8()).trimmed();
+        if (name.compare(QLatin1String("user-agent"), Qt::CaseInsensitive) == 0)
+            split.headers.userAgent = value;
+        else if (name.compare(QLatin1String("referer"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("referrer"), Qt::CaseInsensitive) == 0)
+            split.headers.referrer = value;
+    }
+    if (!anyPair) // a bar that starts no options: part of the address
+        return {link, {}};
+    return split;
 }

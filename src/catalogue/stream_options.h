@@ -44,6 +44,19 @@ void readVlcOption(QStringView line, PendingHeaders *out);
 inline constexpr QStringView kVlcOptPrefix = u"#EXTVLCOPT:";
 } // namespace StreamOptionsParse
 
+// Kodi's form puts the headers on the address itself:
+//   http://host/live.m3u8|User-Agent=Some Player/1.0&Referer=http%3A%2F%2Fhost%2F
+// (values may be percent-encoded; other names are ignored). The stored link
+// keeps the whole text; the player opens the address before the bar, with
+// those headers.
+struct PipeSplit
+{
+    QString address;
+    StreamHeaders headers;
+};
+// The link as it is, with no headers, when it has no such part.
+PipeSplit splitPipeHeaders(const QString &link);
+
 // Every address's headers from the playlists loaded during the run; a later
 // playlist's word for an address replaces an earlier one's. Channels played
 // from favourites or history are separate records with the same address,

@@ -29,6 +29,105 @@ struct Open
     Programme programme;
 };
 
+// Drops, before the XML reader sees them, the <programme> elements of
+// channels nobody shows and those outside the window: in a guide for a whole
+// country that is nine tenths of the text, and QXmlStreamReader goes through
+// text at under 100 MB/s while a byte search runs at gigabytes. Only whole
+// elements are dropped, and only when their start tag says so plainly;
+// anything else passes through for the reader to judge.
+class ProgrammeFilter
+{
+public:
+    ProgrammeFilter(const QSet<QString> &ids, qint64 fromMs, qint64 toMs) : m_fromMs(fromMs), m_toMs(toMs)
+    {
+        for (const QString &id : ids)
+            m_ids.insert(id.toUtf8());
+    }
+
+    QByteArray pass(const QByteArray &chunk)
+    {
+        static constexpr QByteArrayView kOpen = "<programme";
+        static constexpr QByteArrayView kClose = "</programme>";
+        const QByteArray buf = m_carry.isEmpty() ? chunk : m_carry + chunk;
+        m_carry.clear();
+        QByteArray out;
+        out.reserve(chunk.size() / 4);
+        qsizetype pos = 0;
+        while (pos < buf.size()) {
+            if (m_skipping) {
+                const qsizetype end = buf.indexOf(kClose, pos);
+                if (end < 0) { // keep what may be the start of the end tag
+                    m_carry = buf.sliced(std::max(pos, buf.size() - kClose.size() + 1));
+                    return out;
+                }
+                pos = end + kClose.size();
+                m_skipping = false;
+                continue;
+            }
+            const qsizetype start = buf.indexOf(kOpen, pos);
+            if (start < 0) {
+                const qsizetype keep = std::min(buf.size() - pos, kOpen.size() - 1);
+                out.append(buf.constData() + pos, buf.size() - pos - keep);
+                m_carry = buf.last(keep);
+                return out;
+            }
+            out.append(buf.constData() + pos, start - pos);
+            const qsizetype tagEnd = buf.indexOf('>', start);
+            if (tagEnd < 0) {
+                m_carry = buf.sliced(start);
+                return out;
+            }
+            const QByteArrayView tag(buf.constData() + start, tagEnd + 1 - start);
+            if (!drop(tag))
+                out.append(tag.data(), tag.size());
+            else if (tag[tag.size() - 2] != '/')
+                m_skipping = true;
+            pos = tagEnd + 1;
+        }
+        return out;
+    }
+    QByteArray rest() { return std::exchange(m_carry, {}); }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static QByteArrayView attribute(QByteArrayView tag, QByteArrayView name)
+    {
+        for (qsizetype at = tag.indexOf(name); at >= 0; at = tag.indexOf(name, at + 1)) {
+            const qsizetype q = at + name.size();
+            if (at == 0 || !isSpace(tag[at - 1]))
+                continue;
+            if (q + 1 >= tag.size() || tag[q] != '=' || (tag[q + 1] != '"' && tag[q + 1] != '\''))
+                continue;
+            const qsizetype close = tag.indexOf(tag[q + 1], q + 2);
+            return close < 0 ? QByteArrayView() : tag.sliced(q + 2, close - q - 2);
+        }
+        return {};
+    }
+    bool drop(QByteArrayView tag) const
+    {
+        if (tag.size() <= 10 || !isSpace(tag[10]))
+            return false; // another element's name, or no attributes at all
+        const QByteArrayView channel = attribute(tag, "channel");
+        if (channel.isNull() || channel.contains('&'))
+            return false; // written with entities: the reader decodes them
+        if (!m_ids.contains(channel.toByteArray()))
+            return true;
+        // Without a stop time a programme ends where the next one starts: it
+        // stays for the reader, and so does the next one after the window.
+        const QByteArrayView stopText = attribute(tag, "stop");
+        if (stopText.isEmpty())
+            return false;
+        const auto start = Xmltv::parseTime(QString::fromLatin1(attribute(tag, "start")));
+        const auto stop = Xmltv::parseTime(QString::fromLatin1(stopText));
+        return start && stop && (*stop <= m_fromMs || *start >= m_toMs);
+    }
+
+    QSet<QByteArray> m_ids;
+    qint64 m_fromMs, m_toMs;
+    QByteArray m_carry;
+    bool m_skipping = false;
+};
+
 void finish(GuideChannels &channels, qint64 fromMs, qint64 toMs, qint64 *kept)
 {
     *kept = 0;
@@ -97,6 +196,8 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
 {
     XmltvResult result;
     InflatingReader input(source);
+    ProgrammeFilter filter(channelIds, fromMs, toMs);
+    bool inputDone = false;
     QXmlStreamReader xml;
     QSet<QString> titles; // one copy of each title: series repeat theirs all day
     Open open;
@@ -105,11 +206,17 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-                result.error =
-                    QStringLiteral("malformed guide at line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+                result.error = QStringLiteral("malformed guide in its first %1 kB: %2")
+                                   .arg((result.bytesRead + 1023) / 1024)
+                                   .arg(xml.errorString());
                 break;
             }
-            const QByteArray chunk = input.next();
+            const QByteArray chunk = inputDone ? QByteArray() : input.next();
+            if (chunk.isEmpty() && !inputDone) { // what the filter held back for the next piece
+                inputDone = true;
+                xml.addData(filter.rest());
+                continue;
+            }
             if (chunk.isEmpty()) {
                 result.error = input.failed()          ? input.error()
                                : result.bytesRead == 0 ? QStringLiteral("empty guide")
@@ -121,7 +228,7 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
                 result.error = QStringLiteral("the guide is larger than %1 MB").arg(maxPlainBytes >> 20);
                 break;
             }
-            xml.addData(chunk);
+            xml.addData(filter.pass(chunk));
             continue;
         }
         if (token == QXmlStreamReader::EndDocument)

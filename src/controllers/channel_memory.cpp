@@ -1,5 +1,6 @@
 #include "channel_memory.h"
 
+#include "catalogue/stream_options.h"
 #include "controllers/channel_zapping.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
@@ -77,13 +78,19 @@ void ChannelMemory::onBufferingChanged()
 FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
 {
     FileOptions options;
-    if (m_controller && m_controller->mainController()) {
-        const StreamHeaders headers = m_controller->mainController()->streamHeaders().headersFor(link);
-        if (!headers.userAgent.isEmpty())
-            options << FileOption{"user-agent", headers.userAgent};
-        if (!headers.referrer.isEmpty())
-            options << FileOption{"referrer", headers.referrer};
-    }
+    StreamHeaders headers;
+    if (m_controller && m_controller->mainController())
+        headers = m_controller->mainController()->streamHeaders().headersFor(link);
+    // Headers written on the address itself are the most specific word.
+    const StreamHeaders onAddress = splitPipeHeaders(link).headers;
+    if (!onAddress.userAgent.isEmpty())
+        headers.userAgent = onAddress.userAgent;
+    if (!onAddress.referrer.isEmpty())
+        headers.referrer = onAddress.referrer;
+    if (!headers.userAgent.isEmpty())
+        options << FileOption{"user-agent", headers.userAgent};
+    if (!headers.referrer.isEmpty())
+        options << FileOption{"referrer", headers.referrer};
     const auto choice = m_tracks.constFind(link);
     if (choice != m_tracks.cend()) {
         if (choice->audio)
@@ -95,6 +102,8 @@ FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
     }
     return options;
 }
+
+QString ChannelMemory::addressToOpen(const QString &link) { return splitPipeHeaders(link).address; }
 
 QVariantList ChannelMemory::trackMenu() const
 {

@@ -39,6 +39,8 @@ public:
 
     // Per-file options to open a channel with.
     FileOptions fileOptionsFor(const QString &link) const;
+    // What the player opens for a link: the link without headers written onto it.
+    static QString addressToOpen(const QString &link);
 
     // --- tracks of the channel playing ---
     // Menu entries, each {kind: "audio"|"subtitle"|"header", id, label, checked}:

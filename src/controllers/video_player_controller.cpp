@@ -5,6 +5,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/programme_guide.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
 
@@ -53,7 +54,8 @@ VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 
 QCoro::Task<> VideoPlayerController::onInit()
 {
-    ChannelMemory::instance()->attach(this); // failure marks, headers and track choices
+    ChannelMemory::instance()->attach(this);  // failure marks, headers and track choices
+    ProgrammeGuide::instance()->attach(this); // now and next of the channel playing
     QPointer<VideoPlayerController> self(this);
     co_await m_volume->set(50);
     if (!self)
@@ -102,7 +104,7 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     }
     setIsFavorite(m_lists->isFavorite(item->link()));
     m_openedZap = zap;
-    m_player->open(item->link(), ChannelMemory::instance()->fileOptionsFor(item->link()));
+    m_player->open(ChannelMemory::addressToOpen(item->link()), ChannelMemory::instance()->fileOptionsFor(item->link()));
 }
 
 void VideoPlayerController::selectHistoryAt(int index)

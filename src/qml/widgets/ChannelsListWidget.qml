@@ -56,6 +56,9 @@ Item {
                 // "" unless the channel ended unavailable during this run;
                 // while no channel has, no row looks it up.
                 readonly property string failedNote: ChannelMemory.failedCount > 0 ? ChannelMemory.failedNote(link) : ""
+                // The programme on now, looked up only while the pointer rests on the row.
+                readonly property string guideNote: hovered && ProgrammeGuide.revision > 0
+                                                    ? ProgrammeGuide.tooltipFor(link) : ""
                 // A row waiting in the reuse pool gives up its logo: the
                 // fetch is dropped rather than finished for nobody.
                 property bool pooled: false
@@ -145,6 +148,21 @@ Item {
                                 }
                                 onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index)
                             }
+                        }
+                    }
+                }
+                // Its own tooltip: the shared one would render a title that looks like HTML.
+                Loader {
+                    active: row.guideNote !== ""
+                    sourceComponent: ToolTip {
+                        objectName: "guideTip"
+                        parent: row
+                        visible: true
+                        delay: 600
+                        contentItem: Label {
+                            text: row.guideNote
+                            textFormat: Text.PlainText
+                            color: "white"
                         }
                     }
                 }
