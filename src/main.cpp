@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     AppLauncher::prepareToolkit();
     QGuiApplication app(argc, argv);
     AppLauncher::prepareApplication(app);
+    AppLauncher::loadMediaLayerAfterLaunch();
     WindowIcon::apply();
 
     QQmlApplicationEngine engine;

@@ -28,14 +28,41 @@ void prepareToolkit()
 void prepareApplication(QGuiApplication &app)
 {
     std::setlocale(LC_NUMERIC, "C"); // libmpv refuses other numeric locales
-    // The media layer: libmpv loads while the window and the playlist come up.
-    MpvLibrary::loadInBackground();
     app.setOrganizationName(QStringLiteral("Telvanto"));
     app.setApplicationName(QStringLiteral("Telvanto"));
     app.setApplicationDisplayName(QStringLiteral("Telvanto"));
     app.setDesktopFileName(QStringLiteral("com.kesmor.telvanto"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 }
+
+void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }
+
+namespace {
+// libmpv's two hundred libraries take the dynamic loader's lock for the
+// whole of their loading, and every thread start and plugin load of the
+// window, the image reader and the network waits for it. So they are loaded
+// once the channel list has been drawn and its logos have had a moment to
+// come; the player waits for them (MpvLibrary::whenLoaded). Should the list
+// never come, they load a few seconds after the start.
+void loadMediaLayerOnceShown(QQuickWindow *window, MainController *main)
+{
+    constexpr int kAfterListMs = 1000;
+    constexpr int kAtTheLatestMs = 5000;
+    QTimer::singleShot(kAtTheLatestMs, [] { MpvLibrary::loadInBackground(); });
+    if (!main)
+        return;
+    auto *listShown = new QObject(window);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, listShown,
+        [listShown, main] {
+            if (main->isLoading())
+                return;
+            QTimer::singleShot(kAfterListMs, [] { MpvLibrary::loadInBackground(); });
+            listShown->deleteLater(); // once
+        },
+        Qt::QueuedConnection);
+}
+} // namespace
 
 QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
 {
@@ -60,6 +87,8 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
         return nullptr;
     registry.setWindow(window);
     VideoPlayerController::setOutputWindow(window);
+    if (MpvLibrary::loadingDeferred())
+        loadMediaLayerOnceShown(window, registry.find<MainController>());
     QTimer::singleShot(0, window, [window] { WindowOptions::apply(window); });
     return window;
 }

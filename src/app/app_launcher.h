@@ -9,6 +9,9 @@ namespace AppLauncher {
 void prepareToolkit();
 // After it: numeric locale for libmpv, names for the platform's folders.
 void prepareApplication(QGuiApplication &app);
+// The program's entry only: libmpv is opened once the channel list is up
+// (see start), not when the player is built while the window comes up.
+void loadMediaLayerAfterLaunch();
 // Creates and registers the main controller (its start-up begins), then
 // builds the root view; the window options are applied on the next loop
 // turn. Returns the window, or nullptr if the view could not be built.

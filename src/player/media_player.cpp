@@ -92,7 +92,10 @@ using MpvNode::member;
 int64_t intValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0; }
 } // namespace
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { QTimer::singleShot(0, this, &MediaPlayer::create); }
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
+{
+    MpvLibrary::whenLoaded(this, [this] { create(); }); // the GUI thread goes on meanwhile
+}
 
 MediaPlayer::~MediaPlayer() { dispose(); }
 

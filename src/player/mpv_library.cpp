@@ -1,13 +1,38 @@
 #define TELVANTO_MPV_LIBRARY_IMPL
 #include "mpv_library.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 MpvLibrary g_library;
 std::once_flag g_once;
+std::once_flag g_started;
+// Calls waiting for the library; g_open is set once they have been posted.
+std::mutex g_waitersMutex;
+bool g_open = false;
+std::atomic<bool> g_deferred{false};
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_waiters;
+
+// Runs f on the GUI thread, unless context has gone by then.
+void post(QPointer<QObject> context, std::function<void()> f)
+{
+    if (!QCoreApplication::instance())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context = std::move(context), f = std::move(f)] {
+            if (context)
+                f();
+        },
+        Qt::QueuedConnection);
+}
 
 mpv_handle *noHandle() { return nullptr; }
 const char *noLibrary(int) { return "libmpv could not be loaded"; }
@@ -36,7 +61,34 @@ void open()
 
 void MpvLibrary::loadInBackground()
 {
-    QThreadPool::globalInstance()->start([] { std::call_once(g_once, open); });
+    std::call_once(g_started, [] {
+        QThreadPool::globalInstance()->start([] {
+            std::call_once(g_once, open);
+            std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiters;
+            {
+                std::lock_guard lock(g_waitersMutex);
+                g_open = true;
+                waiters.swap(g_waiters);
+            }
+            for (auto &[context, f] : waiters)
+                post(std::move(context), std::move(f));
+        });
+    });
+}
+
+void MpvLibrary::deferLoading() { g_deferred = true; }
+
+bool MpvLibrary::loadingDeferred() { return g_deferred; }
+
+void MpvLibrary::whenLoaded(QObject *context, std::function<void()> f)
+{
+    if (!g_deferred)
+        loadInBackground();
+    std::lock_guard lock(g_waitersMutex);
+    if (g_open)
+        post(context, std::move(f));
+    else
+        g_waiters.emplace_back(context, std::move(f));
 }
 
 const MpvLibrary &MpvLibrary::get()

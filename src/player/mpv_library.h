@@ -8,6 +8,8 @@
 //
 // Include this after <mpv/client.h> / <mpv/render.h> in every file that calls
 // libmpv: each mpv_... call below goes through the table.
+#include <QObject>
+#include <functional>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -30,7 +32,18 @@ struct MpvLibrary
     bool loaded = false;
 
     // Starts opening the library on a thread of Qt's pool; returns at once.
+    // The dynamic loader holds its lock for the whole opening: meanwhile no
+    // other thread can start or load a plugin.
     static void loadInBackground();
+    // From now on whenLoaded() no longer starts the opening: whoever called
+    // this calls loadInBackground() when the program can spare the loader.
+    static void deferLoading();
+    static bool loadingDeferred();
+    // Calls f on the GUI thread once the library is open (or could not be
+    // opened), unless context is gone by then; starts the opening unless it
+    // is deferred. The player is created this way: waiting in get() would
+    // hold the GUI thread for the whole opening.
+    static void whenLoaded(QObject *context, std::function<void()> f);
     // The table, once the library is open (waits for it, or opens it here).
     // When it cannot be opened, mpv_create answers null and nothing else is
     // called, as when libmpv itself fails to start.
