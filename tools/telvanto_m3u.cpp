@@ -53,8 +53,12 @@ static QCoro::Task<> download(ApiProvider *api, QString url, Output output)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The arguments as QCoreApplication::arguments() gives them on Unix. The
+    // application object is built only for a download: a file needs no event
+    // loop, and building it took a tenth of the tool's run.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     const bool countOnly = args.removeAll(QStringLiteral("--count")) > 0;
     const bool options = args.removeAll(QStringLiteral("--options")) > 0;
     if (args.size() != 1 || (countOnly && options)) {
@@ -65,6 +69,7 @@ int main(int argc, char *argv[])
     const QString source = args.first();
     const QUrl url(source);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        QCoreApplication app(argc, argv);
         ApiProvider api;
         QTimer::singleShot(0, [&] { download(&api, source, output); });
         return app.exec();
