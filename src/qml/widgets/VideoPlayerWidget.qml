@@ -53,14 +53,15 @@ Item {
                         opacity: 0.7
                     }
                 }
-                Rectangle {
+                Item {
                     objectName: "guideProgress"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 200; height: 2
-                    color: Theme.divider
+                    width: 200; height: 3
+                    Rectangle { anchors.fill: parent; radius: 1; color: Theme.text; opacity: 0.15 }
                     Rectangle {
                         width: parent.width * ProgrammeGuide.nowProgress
                         height: parent.height
+                        radius: 1
                         color: Theme.progress
                     }
                 }
