@@ -56,13 +56,16 @@ QByteArray rewrite(const QString &file, const QString &base, QHash<QString, int>
         } else if (line.startsWith(QLatin1Char('#'))) {
             line.replace(anyAddress, base + QStringLiteral("/elsewhere"));
         } else if (!line.isEmpty()) {
+            // Each channel its own address (a query the server ignores): the
+            // guide, the headers and the failure marks are kept by address.
             const int id = streams.value(line, int(streams.size()));
             streams.insert(line, id);
             const QString channel = kChannels.at(id % kChannels.size());
-            line = channel == QLatin1String("fail/refused") ? QStringLiteral("http://127.0.0.1:9/live.m3u8")
-                                                            : QStringLiteral("%1/%2/index.m3u8").arg(base, channel);
+            line = channel == QLatin1String("fail/refused")
+                       ? QStringLiteral("http://127.0.0.1:9/live.m3u8")
+                       : QStringLiteral("%1/%2/index.m3u8?%3").arg(base, channel).arg(id);
             if (channel.startsWith(QLatin1String("mp4")))
-                line = QStringLiteral("%1/media/test-a.mp4").arg(base);
+                line = QStringLiteral("%1/media/test-a.mp4?%2").arg(base).arg(id);
         }
         out << line;
     }
