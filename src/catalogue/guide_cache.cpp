@@ -108,6 +108,7 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
     // once it has all arrived.
     auto body = std::make_unique<QSaveFile>(path);
     bool writing = false, failedWrite = false, tooLarge = false;
+    qint64 written = 0;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, r = reply.get()] {
         if (tooLarge || failedWrite)
             return;
@@ -125,6 +126,7 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
             return;
         }
         const QByteArray chunk = r->readAll();
+        written += chunk.size();
         if (!failedWrite && body->write(chunk) != chunk.size())
             failedWrite = true;
     });
@@ -146,9 +148,17 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
             writing = true;
             failedWrite = !body->open(QIODevice::WriteOnly);
         }
-        if (!failedWrite)
-            body->write(reply->readAll());
-        if (failedWrite || !body->commit()) {
+        const QByteArray rest = reply->readAll();
+        written += rest.size();
+        if (!failedWrite && body->write(rest) != rest.size())
+            failedWrite = true;
+        // Qt sometimes ends a reply whose server closed the connection
+        // before the announced length without an error: count it ourselves.
+        bool lengthKnown = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+        if (lengthKnown && announced != written) {
+            result.error = QString::fromUtf8("cut short: %1 of %2 bytes").arg(written).arg(announced);
+        } else if (failedWrite || !body->commit()) {
             result.error = QString::fromUtf8("cannot write %1").arg(path);
         } else {
             result.downloaded = true;
