@@ -114,7 +114,14 @@ int main(int argc, char *argv[])
     for (const char *name : kFiles) {
         QFile f(TestEnvironment::corpus(name));
         f.open(QIODevice::ReadOnly);
-        bodies.insert(QByteArray("/iptv/") + name, f.readAll()); // addresses are never contacted
+        QByteArray body = f.readAll(); // stream and logo addresses are never contacted
+        // The programme guide is fetched once the list is shown: its address
+        // in the header line points here (a 404), as nothing may leave 127.0.0.1.
+        const qsizetype url = body.indexOf("x-tvg-url=\"");
+        const qsizetype close = url < 0 ? -1 : body.indexOf('"', url + 11);
+        if (url >= 0 && close > url && url < body.indexOf('\n'))
+            body.replace(url + 11, close - url - 11, server.baseUrl().toUtf8() + "/guide.xml.gz");
+        bodies.insert(QByteArray("/iptv/") + name, body);
     }
     server.setHandler([&](const HttpRequest &r) {
         return bodies.contains(r.path) ? HttpResponse::text(bodies.value(r.path), "audio/x-mpegurl")
