@@ -118,7 +118,10 @@ class TestFaults : public QObject
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
             socket->flush();
-            if (playlistFault == "reset") {
+            if (playlistFault == "close") { // an orderly close, long before the announced end
+                socket->waitForBytesWritten(1000);
+                socket->disconnectFromHost();
+            } else if (playlistFault == "reset") {
                 socket->waitForBytesWritten(1000);
                 const linger hard{1, 0}; // close with RST, not FIN
                 setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -201,6 +204,9 @@ private slots:
         QTest::newRow("playlist stalls in the body") << "half-stall"
                                                      << "" << ok << ""
                                                      << "still loading";
+        QTest::newRow("playlist closed in the body") << "close"
+                                                     << "" << ok << ""
+                                                     << "playlist error";
         QTest::newRow("playlist reset in the body") << "reset"
                                                     << "" << ok << ""
                                                     << "playlist error";
@@ -283,7 +289,7 @@ private slots:
         QString base = server.baseUrl();
         if (playlistFault == "refused")
             base = "http://127.0.0.1:9";
-        else if (playlistFault == "half-stall" || playlistFault == "reset")
+        else if (playlistFault == "half-stall" || playlistFault == "reset" || playlistFault == "close")
             base = QStringLiteral("http://127.0.0.1:%1").arg(rawServer.serverPort());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", base.toUtf8());
         auto restore = qScopeGuard([this] {

@@ -102,6 +102,15 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         co_return result;
     }
     body += reply->readAll();
+    // Qt now and then ends a reply whose server closed the connection before
+    // the announced length without an error: a cut playlist is a failed one,
+    // not a shorter list. (Qt drops the length of a body it inflated itself.)
+    bool lengthKnown = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+    if (lengthKnown && announced != body.size()) {
+        result.error = QString::fromUtf8("cut short: %1 of %2 bytes").arg(body.size()).arg(announced);
+        co_return result;
+    }
     if (body.size() > kLargestBody) {
         result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
         co_return result;
