@@ -7,6 +7,7 @@
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
 #include "player/media_player.h"
+#include "player/mpv_library.h"
 #include "player/video_surface.h"
 
 #include <QJSEngine>
@@ -91,6 +92,8 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     QPointer<VideoPlayerController> self(this);
     const quint64 zap = ++m_zap;
     emit channelChosen();
+    // A channel picked before libmpv's deferred opening: it is needed now.
+    MpvLibrary::loadInBackground();
     co_await m_player->stop();
     if (!self || !m_lists)
         co_return;
