@@ -3,6 +3,7 @@
 #include "base/content_type.h"
 #include "base/memory_release.h"
 #include "base/reply_ptr.h"
+#include "catalogue/cut_reply.h"
 #include "catalogue/reply_deadlines.h"
 #include "models/exact_utf8.h"
 
@@ -102,13 +103,8 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
         co_return result;
     }
     body += reply->readAll();
-    // Qt now and then ends a reply whose server closed the connection before
-    // the announced length without an error: a cut playlist is a failed one,
-    // not a shorter list. (Qt drops the length of a body it inflated itself.)
-    bool lengthKnown = false;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
-    if (lengthKnown && announced != body.size()) {
-        result.error = QString::fromUtf8("cut short: %1 of %2 bytes").arg(body.size()).arg(announced);
+    if (endedShort(*reply, request.url(), body.size())) {
+        result.error = QString::fromUtf8("cut short after %1 bytes").arg(body.size());
         co_return result;
     }
     if (body.size() > kLargestBody) {

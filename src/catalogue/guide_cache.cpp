@@ -1,6 +1,7 @@
 #include "guide_cache.h"
 
 #include "base/reply_ptr.h"
+#include "catalogue/cut_reply.h"
 #include "catalogue/reply_deadlines.h"
 
 #include <QCryptographicHash>
@@ -152,12 +153,8 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
         written += rest.size();
         if (!failedWrite && body->write(rest) != rest.size())
             failedWrite = true;
-        // Qt sometimes ends a reply whose server closed the connection
-        // before the announced length without an error: count it ourselves.
-        bool lengthKnown = false;
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
-        if (lengthKnown && announced != written) {
-            result.error = QString::fromUtf8("cut short: %1 of %2 bytes").arg(written).arg(announced);
+        if (endedShort(*reply, QUrl(url), written)) {
+            result.error = QString::fromUtf8("cut short after %1 bytes").arg(written);
         } else if (failedWrite || !body->commit()) {
             result.error = QString::fromUtf8("cannot write %1").arg(path);
         } else {
