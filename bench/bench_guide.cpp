@@ -4,6 +4,7 @@
 // QXmlStreamReader alone going through the tokens (the ceiling of any reader
 // built on it); then the memory each kept programme costs.
 #include "catalogue/xmltv_reader.h"
+#include "gzip_body.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 constexpr int kChannels = 4000;
@@ -71,21 +71,6 @@ QByteArray generate(qint64 nowMs)
         }
     }
     return xml + "</tv>\n";
-}
-
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
 }
 
 struct Timing
@@ -161,7 +146,7 @@ int main(int argc, char *argv[])
     report("QXmlStreamReader tokens alone", xml.size(), tokens);
     report("guide reader, plain XML", xml.size(), plain);
     {
-        const QByteArray compressed = gzip(xml);
+        const QByteArray compressed = gzipped(xml);
         for (int r = 0; r < rounds; ++r)
             packed.push_back(timed([&] {
                 QBuffer buffer;

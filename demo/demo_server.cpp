@@ -3,6 +3,7 @@
 // MP4 made with ffmpeg, and channels that fail the ways real ones do), and
 // a stand-in backend with a configuration, a message and a promotion.
 #include "appwrite_standin.h"
+#include "gzip_body.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -17,7 +18,6 @@
 #include <QBuffer>
 #include <cstdio>
 #include <iterator>
-#include <zlib.h>
 
 namespace {
 
@@ -102,21 +102,6 @@ QByteArray guideXml(const QStringList &ids)
         }
     }
     return xml + "</tv>\n";
-}
-
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
 }
 
 QByteArray logoPng(int id)
@@ -206,7 +191,8 @@ int main(int argc, char *argv[])
             path = "/hls/a/" + path.mid(9);
         }
         if (path == "/guide.xml.gz") {
-            HttpResponse guide = HttpResponse::text(gzip(guideXml(guideIds)), "application/gzip");
+            HttpResponse guide =
+                HttpResponse::text(gzipped(guideXml(guideIds), Z_DEFAULT_COMPRESSION), "application/gzip");
             guide.headers << qMakePair(
                 QByteArray("Last-Modified"),
                 QLocale::c()

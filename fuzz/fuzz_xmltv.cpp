@@ -4,10 +4,10 @@
 // sorted and not overlapping, stops at the size cap, and never crashes.
 #include "fuzz_support.h"
 
+#include "../tests/support/gzip_body.h"
 #include "catalogue/xmltv_reader.h"
 
 #include <QBuffer>
-#include <zlib.h>
 
 namespace {
 
@@ -15,24 +15,6 @@ constexpr qint64 kFrom = 1'765'000'000'000; // mid-December 2025, in ms
 constexpr qint64 kTo = kFrom + 26 * 3600 * 1000;
 constexpr qint64 kCap = 1 << 20; // small, so the cap is reached too
 constexpr qint64 kDay = 24 * 3600 * 1000;
-
-// The first byte chooses whether the rest is sent gzip-compressed: the
-// fuzzer would hardly ever write a valid gzip member itself.
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 } // namespace
 
@@ -43,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool compress = data[0] & 1;
     QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     if (compress)
-        body = gzip(body);
+        body = gzipped(body); // the fuzzer would hardly ever write a valid gzip member itself
 
     static const QSet<QString> ids{QStringLiteral("a"), QStringLiteral("b.us"), QStringLiteral("C@HD")};
     QBuffer source(&body);

@@ -4,6 +4,7 @@
 #include "catalogue/inflating_reader.h"
 #include "catalogue/m3u_parser.h"
 #include "catalogue/xmltv_reader.h"
+#include "gzip_body.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -11,26 +12,10 @@
 #include <cstring>
 #include <QtTest>
 #include <QCoro/QCoroTask>
-#include <zlib.h>
 
 namespace {
 const qint64 kFrom = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 const qint64 kTo = kFrom + 24 * 3600 * 1000;
-
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray guide(const QByteArray &programmes)
 {
@@ -255,7 +240,7 @@ private slots:
         QFETCH(QStringList, kept);
         QFETCH(bool, complete);
         for (const bool compressed : {false, true}) {
-            const XmltvResult r = readBytes(compressed && !xml.isEmpty() ? gzip(xml) : xml);
+            const XmltvResult r = readBytes(compressed && !xml.isEmpty() ? gzipped(xml) : xml);
             QCOMPARE(describe(r.channels), kept);
             QCOMPARE(r.programmes, qint64(kept.size()));
             QCOMPARE(r.error.isEmpty(), complete);
@@ -267,11 +252,11 @@ private slots:
         const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Early") +
                                      QByteArray(300000, ' ') + // pushes the rest into later pieces
                                      programme("one", "20261215140000", "20261215150000", "Late"));
-        const QByteArray packed = gzip(xml);
+        const QByteArray packed = gzipped(xml);
 
         // Two members one after the other read as one body.
         const qsizetype half = xml.indexOf("<programme channel=\"one\" start=\"20261215140000");
-        XmltvResult r = readBytes(gzip(xml.first(half)) + gzip(xml.sliced(half)));
+        XmltvResult r = readBytes(gzipped(xml.first(half)) + gzipped(xml.sliced(half)));
         QCOMPARE(describe(r.channels).size(), 2);
         QVERIFY(r.error.isEmpty());
 
@@ -287,7 +272,7 @@ private slots:
 
         // A gzip bomb stops at the limit of inflated text.
         QBuffer big;
-        big.setData(gzip(guide(QByteArray(8 << 20, ' '))));
+        big.setData(gzipped(guide(QByteArray(8 << 20, ' '))));
         big.open(QIODevice::ReadOnly);
         r = Xmltv::read(&big, {QStringLiteral("one")}, kFrom, kTo, 1 << 20);
         QVERIFY(r.error.contains(QLatin1String("larger than")));
@@ -319,7 +304,7 @@ private slots:
             programmes += programme(i % 3 == 0 ? "one" : "other", start.constData(), "", title.constData());
         }
         const QByteArray xml = guide(programmes);
-        Trickle source(compressed ? gzip(xml) : xml, step);
+        Trickle source(compressed ? gzipped(xml) : xml, step);
         const XmltvResult r =
             Xmltv::read(&source, {QStringLiteral("one"), QStringLiteral("two")}, kFrom, kTo, Xmltv::kMaxPlainBytes);
         QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
@@ -384,7 +369,7 @@ private slots:
     {
         LoopbackServer server;
         QVERIFY(server.start());
-        QByteArray body = gzip(guide(programme("one", "20261215130000", "20261215140000", "First")));
+        QByteArray body = gzipped(guide(programme("one", "20261215130000", "20261215140000", "First")));
         QByteArray etag = "\"v1\"";
         const QByteArray lastModified = "Tue, 15 Dec 2026 10:00:00 GMT";
         server.setHandler([&](const HttpRequest &r) {
