@@ -3,6 +3,7 @@
 // of all five playlists held in their caches.
 #include "base/debug_log.h"
 #include "catalogue/api_provider.h"
+#include "catalogue/playlist_body.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"

@@ -1,8 +1,10 @@
 # Installing and the Debian package (make package: build/telvanto_<version>_<arch>.deb).
-# The program and the playlist tool go to bin/; data/ installs the desktop
+# The program and the playlist tool go to bin/, the tool's download helper to
+# libexec/telvanto/ (where the tool looks for it); data/ installs the desktop
 # entry, the metainfo and the icons.
 include(GNUInstallDirs)
 install(TARGETS telvanto telvanto-m3u RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS telvanto-m3u-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/telvanto)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME telvanto)

@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "catalogue/api_provider.h"
+#include "catalogue/playlist_body.h"
 #include "catalogue/m3u_parser.h"
 #include "catalogue/string_pool.h"
 

@@ -1,4 +1,5 @@
 #include "catalogue/api_provider.h"
+#include "catalogue/playlist_body.h"
 #include "catalogue/m3u_parser.h"
 #include "catalogue/string_pool.h"
 #include "test_environment.h"

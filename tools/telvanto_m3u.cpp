@@ -4,81 +4,57 @@
 // Prints each record's stored JSON text, one per line, in playlist order.
 // --options prints instead, for each address whose entry asks for HTTP
 // headers, one JSON object: {"link":...,"user-agent":...,"referrer":...}.
+//
+// Reading a file needs Qt Core only; loading Qt Network and its libraries
+// took as long as reading a 3 MB playlist, so an address is handed to
+// telvanto-m3u-fetch, found beside this program or where it is installed.
 #include "base/memory_release.h"
-#include "catalogue/api_provider.h"
-#include "catalogue/m3u_parser.h"
+#include "catalogue/playlist_body.h"
+#include "catalogue/string_pool.h"
+#include "m3u_output.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextStream>
-#include <QTimer>
-#include <QUrl>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <unistd.h>
 
-enum class Output { Records, Count, Options };
-
-static int report(const std::optional<PlaylistItems> &items, const QString &error, Output output,
-                  const StreamHeadersList &headers)
+static int runFetcher(int argc, char *argv[])
 {
-    if (!items) {
-        std::fprintf(stderr, "An error occurred while loading the playlist.\n%s\n", qPrintable(error));
+    const QString fetcher = QStringLiteral("telvanto-m3u-fetch");
+    QString dir;
+    {
+        QCoreApplication app(argc, argv);
+        dir = QCoreApplication::applicationDirPath();
+    }
+    for (const QString &candidate :
+         {dir + u'/' + fetcher, dir + QStringLiteral("/" TELVANTO_FETCHER_FROM_BINDIR "/") + fetcher}) {
+        if (!QFileInfo(candidate).isExecutable())
+            continue;
+        QByteArray path = QFile::encodeName(candidate);
+        argv[0] = path.data();
+        execv(path.constData(), argv);
+        std::fprintf(stderr, "telvanto-m3u: could not run %s: %s\n", path.constData(), std::strerror(errno));
         return 1;
     }
-    QTextStream out(stdout);
-    if (output == Output::Count) {
-        out << items->size() << '\n';
-    } else if (output == Output::Options) {
-        for (const StreamHeadersEntry &e : headers) {
-            nlohmann::ordered_json o{{"link", e.link.toStdString()}};
-            if (!e.headers.userAgent.isEmpty())
-                o["user-agent"] = e.headers.userAgent.toStdString();
-            if (!e.headers.referrer.isEmpty())
-                o["referrer"] = e.headers.referrer.toStdString();
-            out << QString::fromStdString(o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << '\n';
-        }
-    } else {
-        for (const PlaylistItemPtr &item : *items)
-            out << item->toJsonText() << '\n';
-    }
-    return 0;
-}
-
-static QCoro::Task<> download(ApiProvider *api, QString url, Output output)
-{
-    const PlaylistResult result = co_await api->fetchPlaylist(url);
-    QCoreApplication::exit(report(result.items, result.error, output, result.headers));
+    std::fprintf(stderr, "telvanto-m3u: %s, which downloads playlists, is not installed beside %s\n",
+                 qPrintable(fetcher), qPrintable(dir));
+    return 1;
 }
 
 int main(int argc, char *argv[])
 {
-    // The arguments as QCoreApplication::arguments() gives them on Unix. The
-    // application object is built only for a download: a file needs no event
-    // loop, and building it took a tenth of the tool's run.
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const bool countOnly = args.removeAll(QStringLiteral("--count")) > 0;
-    const bool options = args.removeAll(QStringLiteral("--options")) > 0;
-    if (args.size() != 1 || (countOnly && options)) {
-        std::fprintf(stderr, "usage: telvanto-m3u [--count|--options] URL|FILE\n");
+    const auto args = readM3uArguments(argc, argv);
+    if (!args)
         return 2;
-    }
-    const Output output = countOnly ? Output::Count : options ? Output::Options : Output::Records;
-    const QString source = args.first();
-    const QUrl url(source);
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QCoreApplication app(argc, argv);
-        ApiProvider api;
-        QTimer::singleShot(0, [&] { download(&api, source, output); });
-        return app.exec();
-    }
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "An error occurred while loading the playlist.\n%s\n", qPrintable(file.errorString()));
-        return 1;
-    }
+    if (isWebAddress(args->source))
+        return runFetcher(argc, argv);
+    QFile file(args->source);
+    if (!file.open(QIODevice::ReadOnly))
+        return printPlaylist(std::nullopt, file.errorString(), args->output, {});
     QString error;
     // One large input, then the process ends: the heap is prepared once for
     // the text and the records (together about five times the file), and a
@@ -89,11 +65,11 @@ int main(int argc, char *argv[])
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()) : file.readAll();
     const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
     if (!text)
-        return report(std::nullopt, error, output, {});
+        return printPlaylist(std::nullopt, error, args->output, {});
     StringPool pool;
     StreamHeadersList headers;
-    const auto items = parseM3u(*text, &pool, &error, output == Output::Options ? &headers : nullptr);
-    const int code = report(items, error, output, headers);
+    const auto items = parseM3u(*text, &pool, &error, args->output == M3uOutput::Options ? &headers : nullptr);
+    const int code = printPlaylist(items, error, args->output, headers);
     // Nothing is left to do: the records, their texts and the playlist's
     // text go with the process instead of being freed one by one, which
     // took a tenth of the run.

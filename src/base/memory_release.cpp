@@ -36,6 +36,24 @@ void preparePages(void *data, std::size_t size)
 #endif
 }
 
+// Asks for the buffer's pages in 2 MB units where the system offers them
+// (transparent huge pages on request): one fault and one clearing of 2 MB
+// instead of 512 faults. Only for a short process, as the system may stop to
+// compact memory for them.
+static void adviseHugePages(void *data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = 2u << 20;
+    const std::uintptr_t begin = (std::uintptr_t(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // fails harmlessly
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 void prepareHeapForOneShot(std::size_t bytes)
 {
 #if defined(__GLIBC__)
@@ -50,6 +68,7 @@ void prepareHeapForOneShot(std::size_t bytes)
         void *p = std::malloc(n);
         if (!p)
             break;
+        adviseHugePages(p, n);
         preparePages(p, n);
         blocks.push_back(p);
         left -= n;

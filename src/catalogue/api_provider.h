@@ -17,12 +17,6 @@ struct PlaylistResult
     bool ok() const { return items.has_value(); }
 };
 
-// Turns the bytes of an answer into text following the content-type header:
-// its charset if known (else UTF-8); malformed bytes fail. A body declared as
-// JSON that parses as a JSON string is replaced by that string; one that
-// parses as anything else is not text.
-std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType, QString *error);
-
 // The playlist HTTP client: GET with a JSON content-type header, 5-second
 // limits on connecting and on waiting for the response head, at most three
 // redirects, no proxy, the platform's certificate checks.

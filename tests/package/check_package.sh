@@ -37,9 +37,10 @@ debs=("$scratch"/out/telvanto_"$version"_*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
-# Its files, exactly: the program, the tool, the desktop entry, the metainfo
-# and the icons; nothing from the tests, the benchmarks or the build tools.
-expected=(./usr/bin/telvanto ./usr/bin/telvanto-m3u
+# Its files, exactly: the program, the tool and its download helper, the
+# desktop entry, the metainfo and the icons; nothing from the tests, the
+# benchmarks or the build tools.
+expected=(./usr/bin/telvanto ./usr/bin/telvanto-m3u ./usr/libexec/telvanto/telvanto-m3u-fetch
           "./usr/share/applications/$app_id.desktop"
           "./usr/share/metainfo/$app_id.metainfo.xml"
           "./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
@@ -52,7 +53,7 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}" | sort)" ]; then
   fail "the package's files differ from those intended:"
   diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") || true
 fi
-for f in ./usr/bin/telvanto ./usr/bin/telvanto-m3u; do
+for f in ./usr/bin/telvanto ./usr/bin/telvanto-m3u ./usr/libexec/telvanto/telvanto-m3u-fetch; do
   grep -Eq "^-rwxr-xr-x root/root .* $f\$" "$scratch/contents" || fail "$f is not an executable owned by root"
 done
 
@@ -98,6 +99,11 @@ for s in "${sizes[@]}"; do
   got=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8]==b"\x89PNG\r\n\x1a\n" else "not a PNG")' "$png")
   [ "$got" = "${s}x${s}" ] || fail "$png is $got"
 done
+
+# The extracted tool finds its download helper: an address nobody answers
+# ends in the loader's own error, not in a missing helper.
+tool_err=$("$root/usr/bin/telvanto-m3u" --count http://127.0.0.1:1/index.m3u 2>&1 >/dev/null) && fail "the tool read an address nobody answers"
+grep -q "An error occurred while loading the playlist." <<<"$tool_err" || fail "the extracted tool did not run its download helper: $tool_err"
 
 # --- the extracted program starts and shows its window ------------------------
 home=$scratch/home
