@@ -3,6 +3,34 @@
 #include <QFile>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Daemons still running, stopped at exit as well: QtTest ends some runs
+// (-datatags, -functions) through exit(), which destroys no test object.
+// Never freed, so the list outlives every destructor that may still use it.
+static std::vector<std::pair<long, std::string>> &runningDaemons()
+{
+    static auto *daemons = new std::vector<std::pair<long, std::string>>;
+    return *daemons;
+}
+
+static void stopDaemon(long pid, const std::string &dir)
+{
+    kill(pid_t(pid), SIGTERM);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+static void stopRunningDaemons()
+{
+    for (const auto &[pid, dir] : runningDaemons())
+        stopDaemon(pid, dir);
+    runningDaemons().clear();
+}
 
 // No service folders: nothing of the machine's own is started on demand.
 static const char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -41,11 +69,20 @@ PrivateSessionBus::PrivateSessionBus()
         return;
     m_address = address;
     m_pid = pid.toLong();
+    static const bool stopAtExit = std::atexit(stopRunningDaemons) == 0;
+    (void)stopAtExit;
+    runningDaemons().emplace_back(m_pid, m_dir.path().toStdString());
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_address);
 }
 
 PrivateSessionBus::~PrivateSessionBus()
 {
-    if (m_pid > 0)
-        kill(pid_t(m_pid), SIGTERM);
+    auto &daemons = runningDaemons();
+    for (auto it = daemons.begin(); it != daemons.end(); ++it) {
+        if (it->first == m_pid) {
+            kill(pid_t(m_pid), SIGTERM); // the folder goes with m_dir
+            daemons.erase(it);
+            break;
+        }
+    }
 }
