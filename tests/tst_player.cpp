@@ -339,6 +339,29 @@ private slots:
         app->screenshot("subtitles");
     }
 
+    // The buffering ring redraws the whole window at every frame while it
+    // spins: once the buffering is over it must stop, not spin on unseen.
+    void bufferingRingStopsWithTheBuffering()
+    {
+        MediaPlayer *p = video->player();
+        bool buffered = false;
+        auto c = connect(p, &MediaPlayer::bufferingChanged, this, [&] { buffered = buffered || p->buffering(); });
+        play(channel("Long", url("/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(buffered && p->playing() && !p->buffering() && p->displayWidth() > 0, 10000);
+        disconnect(c);
+        QCoro::waitFor(p->pause());
+        auto *ring = app->find<QQuickItem>("bufferingIndicator")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(ring);
+        QTRY_VERIFY(!ring->isVisible());
+        // Nothing changes in a paused window: nothing is drawn.
+        QTest::qWait(400); // the last frames and fades
+        int frames = 0;
+        auto counter = connect(app->window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        QTest::qWait(600);
+        disconnect(counter);
+        QVERIFY2(frames <= 2, qPrintable(QString::number(frames) + " frames drawn"));
+    }
+
     void endOfFileKeepsTheLastPicture()
     {
         play(channel("Short", url("/short.mp4")));

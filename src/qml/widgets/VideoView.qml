@@ -122,10 +122,14 @@ FocusScope {
         hoverEnabled: false // takes no pointer input: the view underneath shows the bars
         // The style's ring fades in again over 250 ms once running, which
         // left it grey for most of a short buffering: this one has only the
-        // view's 150 ms fade, in white.
+        // view's 150 ms fade, in white. The ring hides itself, and stops the
+        // animation that redraws the whole window at every frame, only when
+        // its own opacity reaches zero: "running: false" alone left it
+        // spinning unseen after the first buffering.
         contentItem: BusyIndicatorImpl {
             color: "white"
             running: bufferingIndicator.running
+            opacity: bufferingIndicator.running ? 1 : 0
         }
     }
 
