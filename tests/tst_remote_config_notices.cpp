@@ -252,6 +252,38 @@ private slots:
         standIn->override.reset();
     }
 
+    // The playlist is asked for while the configuration is still awaited, and
+    // shown only once the configuration has been read.
+    void playlistLoadsWhileTheConfigurationIsAwaited()
+    {
+        LoopbackServer playlists;
+        playlists.setHandler([](const HttpRequest &) {
+            return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1\n", "audio/x-mpegurl");
+        });
+        QVERIFY(playlists.start());
+        const QByteArray closedBase = qgetenv("TELVANTO_PLAYLIST_BASE_URL");
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", playlists.baseUrl().toUtf8());
+        // The read has no deadline of its own: an answer three seconds late.
+        HttpResponse late = AppwriteStandIn::error(503, "general_unavailable", "later");
+        late.headDelayMs = 3000;
+        standIn->override = late;
+        auto m = std::make_unique<MainController>(nullptr);
+        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+        auto init = m->onInit();
+        QTRY_COMPARE(playlists.requestCount("/iptv/index.m3u"), 1);
+        QVERIFY(!m->remoteModel().has_value());
+        QTest::qWait(200); // the playlist has arrived, and waits
+        QVERIFY(m->isLoading());
+        QVERIFY(m->channels().isEmpty());
+        QCoro::waitFor(std::move(init));
+        standIn->override.reset();
+        qputenv("TELVANTO_PLAYLIST_BASE_URL", closedBase);
+        QVERIFY(m->remoteModel().has_value());
+        QCOMPARE(m->channels().size(), 1);
+        QVERIFY(!m->isLoading());
+        QCOMPARE(dialogs.count(), 0);
+    }
+
     void homeControllerStartsBothLookups()
     {
         standIn->notices = {message(1), {{"msg_type", "promotion"}, {"count", 1}}};

@@ -50,6 +50,10 @@ QCoro::Task<> MainController::onInit()
     m_prefs = new PreferenceStore(this);
     // 4. backend client, not waited for
     initAppwrite();
+    // The playlist does not depend on the remote configuration: it downloads
+    // beside it (and while the window draws its first frames) and is taken
+    // up in step 8, as if asked for there.
+    QCoro::Task<PlaylistResult> allChannels = m_apiProvider->fetchPlaylist(playlistUrl(ListMode::AllChannels));
     // 5, 6. favourites and history
     m_lists->setStore(m_prefs);
     m_lists->loadFavorites();
@@ -57,7 +61,7 @@ QCoro::Task<> MainController::onInit()
     // 7. remote configuration, waited for; it never fails
     co_await fetchRemoteDB();
     // 8. the "All Channels" playlist
-    co_await fetchPlaylist(playlistUrl(ListMode::AllChannels));
+    showPlaylist(co_await std::move(allChannels));
     // 9. only a playlist with channels replaces the splash
     if (!channels().isEmpty()) {
         m_caches[size_t(ListMode::AllChannels)] = channels();
@@ -122,9 +126,10 @@ const PlaylistItems &MainController::cacheFor(const QString &modeText) const
     return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
 
-QCoro::Task<> MainController::fetchPlaylist(QString url)
+QCoro::Task<> MainController::fetchPlaylist(QString url) { showPlaylist(co_await m_apiProvider->fetchPlaylist(url)); }
+
+void MainController::showPlaylist(PlaylistResult result)
 {
-    PlaylistResult result = co_await m_apiProvider->fetchPlaylist(url);
     if (!result.ok())
         openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     else

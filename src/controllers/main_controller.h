@@ -15,6 +15,7 @@
 #include <optional>
 
 class ApiProvider;
+struct PlaylistResult;
 class BackendClient;
 class DatabaseService;
 struct RemoteDocument;
@@ -107,6 +108,8 @@ public:
 
     // --- playlist loader and error dialog ---
     QCoro::Task<> fetchPlaylist(QString url);
+    // Shows a downloaded playlist, or the error dialog and an empty list.
+    void showPlaylist(PlaylistResult result);
     QVariantMap errorDialog(const QString &message) const;
     void openDialog(const QVariantMap &dialog);
 
