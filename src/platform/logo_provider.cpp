@@ -64,14 +64,10 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
         wait->deliver({});
         return;
     }
-    QFile stored(diskPath(key));
-    if (stored.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = stored.readAll();
-        if (!bytes.isEmpty()) {
-            m_memory.insert(key, new QByteArray(bytes), int(bytes.size()));
-            wait->deliver(bytes);
-            return;
-        }
+    if (const QByteArray bytes = storedBytes(url); !bytes.isEmpty()) {
+        m_memory.insert(key, new QByteArray(bytes), int(bytes.size()));
+        wait->deliver(bytes);
+        return;
     }
     // One fetch per address, however many rows ask for it meanwhile.
     auto fetch = m_inFlight.find(key);
@@ -137,6 +133,16 @@ void LogoLoader::cancel(const QUrl &url, const LogoWaitPtr &wait)
         m_inFlight.erase(fetch);
         reply->abort();
     }
+}
+
+QByteArray LogoLoader::storedBytes(const QUrl &url) const
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    QFile stored(diskPath(url.toString()));
+    if (!stored.open(QIODevice::ReadOnly) || stored.size() > kLargestLogo)
+        return {};
+    return stored.readAll();
 }
 
 void LogoLoader::forget(const QUrl &url)
@@ -206,6 +212,13 @@ QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, 
 {
     const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
     auto *response = new LogoResponse(m_loader, url, requestedSize);
+    // A logo kept on disk is read here, on the image reader's thread: while
+    // the window is being built the GUI thread is busy for a while, and every
+    // row of the first screen would wait for it.
+    if (const QByteArray stored = m_loader->storedBytes(url); !stored.isEmpty()) {
+        response->wait()->deliver(stored);
+        return response;
+    }
     QMetaObject::invokeMethod(
         m_loader, [loader = m_loader, url, wait = response->wait()] { loader->load(url, wait); }, Qt::QueuedConnection);
     return response;

@@ -50,6 +50,8 @@ public:
     void cancel(const QUrl &url, const LogoWaitPtr &wait);
     // GUI thread: bytes that passed the checks but did not decode.
     void forget(const QUrl &url);
+    // Any thread: the logo's bytes from the disk cache, or nothing.
+    QByteArray storedBytes(const QUrl &url) const;
 
 private:
     struct Fetch
