@@ -171,7 +171,7 @@ private slots:
         // in the machine's load reaches both alike.
         const int rounds = qEnvironmentVariableIntValue("TELVANTO_BENCH_ZAPS") > 0
                                ? qEnvironmentVariableIntValue("TELVANTO_BENCH_ZAPS")
-                               : 15;
+                               : 21;
         for (int i = 0; i < rounds; ++i) {
             const QString url = baseUrl + channels[i % 3];
             auto theirZap = [&] {
