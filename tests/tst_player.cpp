@@ -353,13 +353,19 @@ private slots:
         auto *ring = app->find<QQuickItem>("bufferingIndicator")->property("contentItem").value<QQuickItem *>();
         QVERIFY(ring);
         QTRY_VERIFY(!ring->isVisible());
-        // Nothing changes in a paused window: nothing is drawn.
-        QTest::qWait(400); // the last frames and fades
+        // Nothing changes in a paused window: once the last frames and fades
+        // are over (the controls hide a few seconds after the last pointer
+        // movement), nothing is drawn. A spinning ring draws every frame, for ever.
         int frames = 0;
         auto counter = connect(app->window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
-        QTest::qWait(600);
+        bool quiet = false;
+        for (int round = 0; round < 15 && !quiet; ++round) {
+            frames = 0;
+            QTest::qWait(600);
+            quiet = frames <= 2;
+        }
         disconnect(counter);
-        QVERIFY2(frames <= 2, qPrintable(QString::number(frames) + " frames drawn"));
+        QVERIFY2(quiet, qPrintable(QString::number(frames) + " frames drawn in the last 600 ms"));
     }
 
     void endOfFileKeepsTheLastPicture()
