@@ -22,14 +22,23 @@ void returnFreedMemory()
 #endif
 }
 
+#if defined(__linux__)
+// Gives one advice for the whole units of `unit` bytes inside the buffer;
+// a system that does not know the advice refuses it harmlessly.
+static void adviseWholeUnits(void *data, std::size_t size, std::uintptr_t unit, int advice)
+{
+    const std::uintptr_t begin = (std::uintptr_t(data) + unit - 1) & ~(unit - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(unit - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, advice);
+}
+#endif
+
 void preparePages(void *data, std::size_t size)
 {
 #if defined(__linux__)
     static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE); // fails harmlessly
+    adviseWholeUnits(data, size, page, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)size;
@@ -43,11 +52,7 @@ void preparePages(void *data, std::size_t size)
 static void adviseHugePages(void *data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = 2u << 20;
-    const std::uintptr_t begin = (std::uintptr_t(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // fails harmlessly
+    adviseWholeUnits(data, size, 2u << 20, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;
