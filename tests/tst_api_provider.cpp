@@ -92,6 +92,12 @@ class TestApiProvider : public QObject
         return HttpResponse::notFound();
     }
 
+    static QCoro::Task<> collect(QCoro::Task<PlaylistResult> task, PlaylistResult *result, bool *done)
+    {
+        *result = co_await std::move(task);
+        *done = true;
+    }
+
     PlaylistResult fetch(const QString &url)
     {
         ApiProvider api;
@@ -183,6 +189,50 @@ private slots:
             want.addData(expected->at(i)->toJsonText().toUtf8());
         }
         QCOMPARE(got.result(), want.result());
+    }
+
+    // The download and the parse need nothing from the thread that asked for
+    // them: while it is busy (as the GUI thread is while the window is being
+    // built), the 14.5 MB playlist still arrives and is read, and taking the
+    // result is all that is left to that thread. Only the calls queued to
+    // the provider are let through here; the server has a thread of its own.
+    void readsWhileTheCallerIsBusy()
+    {
+        QThread serverThread;
+        QObject inServerThread;
+        inServerThread.moveToThread(&serverThread);
+        serverThread.start();
+        std::unique_ptr<LoopbackServer> server;
+        QString base;
+        QMetaObject::invokeMethod(
+            &inServerThread,
+            [&] {
+                server = std::make_unique<LoopbackServer>();
+                server->setHandler(route);
+                if (server->start())
+                    base = server->baseUrl();
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(!base.isEmpty());
+
+        PlaylistResult r;
+        bool done = false;
+        {
+            ApiProvider api;
+            collect(api.fetchPlaylist(base + "/region"), &r, &done);
+            QDeadlineTimer cap(120'000);
+            while (!done && !cap.hasExpired()) {
+                QThread::msleep(20);
+                QCoreApplication::sendPostedEvents(&api, QEvent::MetaCall);
+            }
+        }
+        QMetaObject::invokeMethod(
+            &inServerThread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+        QVERIFY2(done, "the playlist needed the caller's event loop");
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.items->size(), parseM3u(QString::fromUtf8(regionPlaylist()))->size());
     }
 
     void certificates_data()

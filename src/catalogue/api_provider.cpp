@@ -1,103 +1,51 @@
 #include "api_provider.h"
 
-#include "base/memory_release.h"
-#include "base/reply_ptr.h"
-#include "catalogue/cut_reply.h"
-#include "catalogue/playlist_body.h"
-#include "catalogue/reply_deadlines.h"
-
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QCoro/QCoroNetworkReply>
+struct ApiProvider::Arrival
+{
+    ApiProvider *provider;
+    quint64 id;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { provider->m_pending[id].waiter = h; }
+    PlaylistResult await_resume()
+    {
+        auto node = provider->m_pending.extract(id);
+        return std::move(*node.mapped().result);
+    }
+};
 
 ApiProvider::ApiProvider(QObject *parent) : QObject(parent)
 {
-    m_network.setProxy(QNetworkProxy::NoProxy);
-    m_network.setAutoDeleteReplies(false);
+    m_thread.setObjectName(QStringLiteral("playlists"));
+    // Called on the worker; `this` outlives the worker, whose end the
+    // destructor waits for, and a call still queued when `this` goes is dropped.
+    m_downloader = new PlaylistDownloader([this](quint64 id, PlaylistResult result) {
+        QMetaObject::invokeMethod(
+            this, [this, id, r = std::move(result)]() mutable { deliver(id, std::move(r)); }, Qt::QueuedConnection);
+    });
+    m_downloader->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_downloader, &QObject::deleteLater);
+    m_thread.start();
+}
+
+ApiProvider::~ApiProvider()
+{
+    m_thread.quit();
+    m_thread.wait();
 }
 
 QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("content-type", "application/json; charset=utf-8");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-    ReplyPtr reply(m_network.get(request));
-    // The answer is collected here as it arrives. Left to itself the reply
-    // would hold all of it in buffers made by the network thread, whose
-    // allocator arena then keeps that much memory for the rest of the run.
-    reply->setReadBufferSize(kReadBufferSize);
-    QByteArray body;
-    bool tooLarge = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, r = reply.get()] {
-        if (tooLarge)
-            return;
-        if (body.isEmpty()) {
-            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > 0 && announced <= kLargestBody)
-                body.reserve(announced);
-        }
-        if (body.size() + r->bytesAvailable() > kLargestBody) {
-            // No real playlist comes near this; stop before memory runs out.
-            // The abort is queued so that the coroutine, which resumes inside
-            // it, does not end while this handler still runs.
-            tooLarge = true;
-            body = QByteArray();
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
-        }
-        body += r->readAll();
-    });
-    ReplyDeadlines deadlines(reply.get(), kTimeoutMs);
-    co_await reply.get();
-
-    PlaylistResult result;
-    if (deadlines.expired()) {
-        result.error = QString::fromUtf8("time-out");
-        co_return result;
-    }
-    if (tooLarge) {
-        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
-        co_return result;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status > 299)) {
-        result.error = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        co_return result;
-    }
-    if (reply->error() != QNetworkReply::NoError || status == 0) {
-        result.error = reply->errorString();
-        co_return result;
-    }
-    body += reply->readAll();
-    if (endedShort(*reply, request.url(), body.size())) {
-        result.error = QString::fromUtf8("cut short after %1 bytes").arg(body.size());
-        co_return result;
-    }
-    if (body.size() > kLargestBody) {
-        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
-        co_return result;
-    }
-    result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error, &result.headers,
-                             &result.guide);
-    returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
-    co_return result;
+    const quint64 id = ++m_lastId;
+    QMetaObject::invokeMethod(
+        m_downloader, [d = m_downloader, id, url] { d->start(id, url); }, Qt::QueuedConnection);
+    co_return co_await Arrival{this, id};
 }
 
-std::optional<PlaylistItems> ApiProvider::parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
-                                                    QString *error, StreamHeadersList *headers, GuideRefs *guide)
+void ApiProvider::deliver(quint64 id, PlaylistResult result)
 {
-    const auto text = decodePlaylistBody(body, contentType, error);
-    body = QByteArray();
-    if (!text)
-        return std::nullopt;
-    auto items = parseM3u(*text, pool, error, headers, guide);
-    if (!items) { // no partial result
-        headers->clear();
-        *guide = GuideRefs();
-    }
-    return items;
+    auto it = m_pending.find(id);
+    if (it == m_pending.end() || !it->second.waiter)
+        return;
+    it->second.result = std::move(result);
+    it->second.waiter.resume(); // takes the result and the entry
 }

@@ -1,44 +1,41 @@
 #pragma once
-#include "catalogue/m3u_parser.h"
-#include "catalogue/string_pool.h"
+#include "catalogue/playlist_download.h"
 
-#include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QCoro/QCoroTask>
+#include <coroutine>
+#include <map>
+#include <optional>
 
-struct PlaylistResult
-{
-    std::optional<PlaylistItems> items; // absent when the download failed
-    QString error;                      // reason phrase or connection error
-    StreamHeadersList headers;          // the HTTP headers entries ask for, by address
-    GuideRefs guide;                    // the programme guide's addresses and channel ids
-    bool ok() const { return items.has_value(); }
-};
-
-// The playlist HTTP client: GET with a JSON content-type header, 5-second
-// limits on connecting and on waiting for the response head, at most three
-// redirects, no proxy, the platform's certificate checks.
+// The playlist client. Downloads and parsing run on a thread of their own
+// (PlaylistDownloader), so a playlist arrives, is read and is parsed while
+// the GUI thread is busy, at start-up loading the window and drawing its
+// first frames; the result is handed back on the GUI thread.
 class ApiProvider : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kTimeoutMs = 5000;
-    static constexpr int kMaxRedirects = 3;
-    static constexpr qint64 kReadBufferSize = 256 * 1024;
-    // Far above any real playlist (the largest known is 15 MB); a larger
-    // answer fails like a broken download instead of exhausting memory.
-    static constexpr qint64 kLargestBody = 256 * 1024 * 1024;
-
     explicit ApiProvider(QObject *parent = nullptr);
+    // Stops the worker: a download still running is cut off and its caller
+    // is never resumed, as a reply freed with its network manager would not.
+    ~ApiProvider() override;
+
     QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
 
 private:
-    // Decodes and parses, freeing the answer's bytes and text before returning.
-    static std::optional<PlaylistItems> parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
-                                                  QString *error, StreamHeadersList *headers, GuideRefs *guide);
+    struct Pending
+    {
+        std::coroutine_handle<> waiter;
+        std::optional<PlaylistResult> result;
+    };
+    struct Arrival; // the awaiter of one download's result
 
-    QNetworkAccessManager m_network;
-    StringPool m_pool; // shared texts across every playlist of the run
+    void deliver(quint64 id, PlaylistResult result);
+
+    QThread m_thread;
+    PlaylistDownloader *m_downloader; // lives in m_thread, freed there
+    std::map<quint64, Pending> m_pending;
+    quint64 m_lastId = 0;
 };
