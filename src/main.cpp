@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -14,11 +15,14 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     AppLauncher::prepareApplication(app);
     AppLauncher::loadMediaLayerAfterLaunch();
-    WindowIcon::apply();
 
     QQmlApplicationEngine engine;
-    if (!AppLauncher::start(engine))
+    QQuickWindow *window = AppLauncher::start(engine);
+    if (!window)
         return 1;
+    // Reading the icon's pictures takes some 20 ms that the first frame
+    // need not wait for; desktops show the icon of the desktop entry first.
+    AppLauncher::afterFirstFrame(window, &WindowIcon::apply);
     const int code = app.exec();
     ControllerRegistry::instance().clear(); // onClose: the player pauses and is disposed
     return code;

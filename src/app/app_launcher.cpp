@@ -9,11 +9,13 @@
 #include "platform/window_options.h"
 #include "player/mpv_library.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <clocale>
 
@@ -23,6 +25,14 @@ void prepareToolkit()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The logos are the only small images, 44 points square. Qt's default
+    // atlas texture is 2048 x 1024 (8 MB), made with the first of them, and
+    // with software rendering making it costs the first frame some 20 ms;
+    // 512 x 512 holds a hundred logos, and any further one gets a texture of
+    // its own. A size set in the environment is kept.
+    for (const char *name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, "512");
 }
 
 void prepareApplication(QGuiApplication &app)
@@ -33,6 +43,13 @@ void prepareApplication(QGuiApplication &app)
     app.setApplicationDisplayName(QStringLiteral("Telvanto"));
     app.setDesktopFileName(QStringLiteral("com.kesmor.telvanto"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The accessibility bridge connects to the session bus from the GUI
+    // thread when the first item is laid out, and waits for the connection,
+    // which without a running bus means starting one. Connecting from a pool
+    // thread now lets that happen while the window's types are loading.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+#endif
 }
 
 void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }
@@ -91,6 +108,24 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
         loadMediaLayerOnceShown(window, registry.find<MainController>());
     QTimer::singleShot(0, window, [window] { WindowOptions::apply(window); });
     return window;
+}
+
+void afterFirstFrame(QQuickWindow *window, std::function<void()> action)
+{
+    // frameSwapped comes from the render thread; several may be queued
+    // before the first is handled, hence the flag beside the disconnection.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto done = std::make_shared<bool>(false);
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection, done, action = std::move(action)] {
+            if (*done)
+                return;
+            *done = true;
+            QObject::disconnect(*connection);
+            action();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace AppLauncher

@@ -1,11 +1,14 @@
 #pragma once
+#include <functional>
+
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QGuiApplication;
 
 // Start-up of the program, shared by the entry and the window tests.
 namespace AppLauncher {
-// Before the application object: OpenGL for the scene graph (libmpv renders through it).
+// Before the application object: OpenGL for the scene graph (libmpv renders
+// through it), and a texture atlas sized for the logos.
 void prepareToolkit();
 // After it: numeric locale for libmpv, names for the platform's folders.
 void prepareApplication(QGuiApplication &app);
@@ -16,4 +19,6 @@ void loadMediaLayerAfterLaunch();
 // builds the root view; the window options are applied on the next loop
 // turn. Returns the window, or nullptr if the view could not be built.
 QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog = true);
+// Runs `action` on the GUI thread once, after the window's first frame.
+void afterFirstFrame(QQuickWindow *window, std::function<void()> action);
 } // namespace AppLauncher

@@ -126,27 +126,32 @@ Item {
                             opacity: 0.7
                         }
                     }
-                    ToolButton {
+                    // Only rows of the favourites list have the menu; a
+                    // browsing row builds neither the button nor its menu.
+                    Loader {
                         id: menuButton
-                        objectName: "rowMenuButton"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: row.favouritesList
-                        padding: 0
-                        width: 32
-                        contentItem: Icon { name: "more_vert"; size: 24 }
-                        onClicked: rowMenu.popup()
-                        Menu {
-                            id: rowMenu
-                            width: 230
-                            MenuItem {
-                                objectName: "removeFromFavorites"
-                                property string value: "delete"
-                                contentItem: Row {
-                                    spacing: 8
-                                    Icon { name: "delete_outline"; size: 20; color: "red" }
-                                    Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
+                        active: row.favouritesList
+                        visible: active
+                        sourceComponent: ToolButton {
+                            objectName: "rowMenuButton"
+                            padding: 0
+                            width: 32
+                            contentItem: Icon { name: "more_vert"; size: 24 }
+                            onClicked: rowMenu.popup()
+                            Menu {
+                                id: rowMenu
+                                width: 230
+                                MenuItem {
+                                    objectName: "removeFromFavorites"
+                                    property string value: "delete"
+                                    contentItem: Row {
+                                        spacing: 8
+                                        Icon { name: "delete_outline"; size: 20; color: "red" }
+                                        Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
+                                    }
+                                    onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index)
                                 }
-                                onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index)
                             }
                         }
                     }
