@@ -83,13 +83,18 @@ run() {
 }
 
 # first NAME GEOMETRY: microseconds to the first grab whose GEOMETRY area
-# equals the last grab's (ImageMagick crop geometry).
+# equals the last grab's (ImageMagick crop geometry). Equal up to a step of 2 %
+# per colour channel: a text's anti-aliased edge can be drawn one level
+# lighter or darker once the glyph atlas it samples from has grown, which is
+# no change anybody sees; a row, a logo or a text not yet drawn differs by far more.
 first() {
-  local dir="$scratch/$1" geometry=$2 last want i t
+  local dir="$scratch/$1" geometry=$2 last i t differ
   last=$(tail -n 1 "$dir/times" | cut -d' ' -f1)
-  want=$(convert "$dir/$last.xwd" -crop "$geometry" +repage rgb:- | md5sum)
+  convert "$dir/$last.xwd" -crop "$geometry" +repage "$dir/settled.ppm"
   while read -r i t; do
-    if [ "$(convert "$dir/$i.xwd" -crop "$geometry" +repage rgb:- | md5sum)" = "$want" ]; then
+    convert "$dir/$i.xwd" -crop "$geometry" +repage "$dir/grab.ppm"
+    differ=$(compare -metric AE -fuzz 2% "$dir/grab.ppm" "$dir/settled.ppm" null: 2>&1 || true)
+    if [ "$differ" = 0 ]; then
       echo "$t"
       return
     fi
