@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -24,7 +25,6 @@ namespace AppLauncher {
 void prepareToolkit()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The logos are the only small images, 44 points square. Qt's default
     // atlas texture is 2048 x 1024 (8 MB), made with the first of them, and
     // with software rendering making it costs the first frame some 20 ms;
@@ -50,6 +50,14 @@ void prepareApplication(QGuiApplication &app)
     // thread now lets that happen while the window's types are loading.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 #endif
+    // The first OpenGL context loads the driver (with software rendering,
+    // Mesa and LLVM: some 100 ms of loading). The scene graph makes its
+    // context when the window is first shown, after the views are built; one
+    // made on a pool thread now loads the driver while they are being built.
+    QThreadPool::globalInstance()->start([] {
+        QOpenGLContext context;
+        context.create();
+    });
 }
 
 void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }

@@ -10,7 +10,8 @@ namespace AppLauncher {
 // Before the application object: OpenGL for the scene graph (libmpv renders
 // through it), and a texture atlas sized for the logos.
 void prepareToolkit();
-// After it: numeric locale for libmpv, names for the platform's folders.
+// After it: numeric locale for libmpv, names for the platform's folders;
+// the session bus and the OpenGL driver start loading on pool threads.
 void prepareApplication(QGuiApplication &app);
 // The program's entry only: libmpv is opened once the channel list is up
 // (see start), not when the player is built while the window comes up.
