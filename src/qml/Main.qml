@@ -47,9 +47,11 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    FeedbackOverlay {
+    // Built when first opened, then kept: what was typed stays until sent.
+    Loader {
         id: feedbackOverlay
-        objectName: "feedbackOverlay"
+        active: false
+        sourceComponent: FeedbackOverlay { objectName: "feedbackOverlay" }
     }
 
     // Fullscreen: a page over the whole window with a second view of the
@@ -90,6 +92,9 @@ ApplicationWindow {
         }
     }
 
-    function openFeedback() { feedbackOverlay.open() }
+    function openFeedback() {
+        feedbackOverlay.active = true
+        feedbackOverlay.item.open()
+    }
     function openAbout() { dialogs.openAbout() }
 }
