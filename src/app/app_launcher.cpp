@@ -5,6 +5,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
+#include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
 #include "platform/window_options.h"
 #include "player/mpv_library.h"
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -50,14 +50,7 @@ void prepareApplication(QGuiApplication &app)
     // thread now lets that happen while the window's types are loading.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 #endif
-    // The first OpenGL context loads the driver (with software rendering,
-    // Mesa and LLVM: some 100 ms of loading). The scene graph makes its
-    // context when the window is first shown, after the views are built; one
-    // made on a pool thread now loads the driver while they are being built.
-    QThreadPool::globalInstance()->start([] {
-        QOpenGLContext context;
-        context.create();
-    });
+    GlDriverWarmup::start(); // while the views are being built
 }
 
 void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }

@@ -138,8 +138,12 @@ else
   class=$(xprop -id "$window" WM_CLASS)
   grep -q '"Telvanto"' <<<"$class" || fail "the window's class is not Telvanto (the desktop entry's StartupWMClass): $class"
   # The window icon compiled into the program, small and large (Qt hands X
-  # the sizes up to 128 pixels).
-  icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+  # the sizes up to 128 pixels). It is set once the window has drawn.
+  for _ in $(seq 100); do
+    icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ') || true
+    grep -q "Icon (128 x 128)" <<<"$icons" && break
+    sleep 0.1
+  done
   for s in 16 32 128; do
     grep -q "Icon ($s x $s)" <<<"$icons" || fail "the window has no $s-pixel icon (it has: ${icons:-none})"
   done
