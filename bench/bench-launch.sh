@@ -83,10 +83,12 @@ run() {
 }
 
 # first NAME GEOMETRY: microseconds to the first grab whose GEOMETRY area
-# equals the last grab's (ImageMagick crop geometry). Equal up to a step of 2 %
-# per colour channel: a text's anti-aliased edge can be drawn one level
+# equals the last grab's (ImageMagick crop geometry). Pixels whose colours lie
+# within 2 % of each other (ImageMagick's -fuzz, a distance over the three
+# channels) count as equal: a text's anti-aliased edge can be drawn one level
 # lighter or darker once the glyph atlas it samples from has grown, which is
-# no change anybody sees; a row, a logo or a text not yet drawn differs by far more.
+# no change anybody sees; a row, a logo or a text not yet drawn differs by far
+# more. (ImageMagick 6 prints the count of differing pixels as a plain "0".)
 first() {
   local dir="$scratch/$1" geometry=$2 last i t differ
   last=$(tail -n 1 "$dir/times" | cut -d' ' -f1)
