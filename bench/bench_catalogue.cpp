@@ -2,6 +2,7 @@
 // "All Channels", the group titles of the region playlist, and the memory
 // of all five playlists held in their caches.
 #include "base/debug_log.h"
+#include "base/memory_release.h"
 #include "catalogue/api_provider.h"
 #include "catalogue/playlist_body.h"
 #include "controllers/controller_registry.h"
@@ -60,6 +61,7 @@ static const char *kFiles[] = {"index.m3u", "index.category.m3u", "index.languag
 
 int main(int argc, char *argv[])
 {
+    fixAllocatorThresholds(); // as the program does
     TestEnvironment env;
     QCoreApplication app(argc, argv);
     DebugLog::setSink([](const QString &) {});

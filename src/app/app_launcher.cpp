@@ -2,6 +2,7 @@
 
 #include "app/app_bindings.h"
 #include "base/debug_log.h"
+#include "base/memory_release.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
@@ -24,6 +25,7 @@ namespace AppLauncher {
 
 void prepareToolkit()
 {
+    fixAllocatorThresholds();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // The logos are the only small images, 44 points square. Qt's default
     // atlas texture is 2048 x 1024 (8 MB), made with the first of them, and

@@ -7,8 +7,8 @@ class QGuiApplication;
 
 // Start-up of the program, shared by the entry and the window tests.
 namespace AppLauncher {
-// Before the application object: OpenGL for the scene graph (libmpv renders
-// through it), and a texture atlas sized for the logos.
+// Before the application object: the allocator's thresholds, OpenGL for the
+// scene graph (libmpv renders through it), a texture atlas sized for the logos.
 void prepareToolkit();
 // After it: numeric locale for libmpv, names for the platform's folders;
 // the session bus and the OpenGL driver start loading on pool threads.

@@ -22,6 +22,14 @@ void returnFreedMemory()
 #endif
 }
 
+void fixAllocatorThresholds()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 #if defined(__linux__)
 // Gives one advice for the whole units of `unit` bytes inside the buffer;
 // a system that does not know the advice refuses it harmlessly.

@@ -6,6 +6,15 @@
 // allocator would otherwise keep them for the rest of the run.
 void returnFreedMemory();
 
+// For the program, once at start: fixed thresholds for the C allocator.
+// glibc otherwise raises them after each large buffer is freed (up to 32 MB
+// for mapping a block and 64 MB for trimming a heap), and then a playlist's
+// multi-megabyte answer and text come from the heap of the thread that read
+// them and stay there, resident, for the rest of the run: some 34 MB after
+// the five playlists. Blocks from 4 MB are mapped and given back when freed;
+// a heap keeps at most 8 MB free at its top.
+void fixAllocatorThresholds();
+
 // Makes the pages of a buffer about to be written present in one system
 // call. Each page otherwise costs a fault when first written, which on a
 // virtual machine is tens of microseconds: more than filling the page. Only
