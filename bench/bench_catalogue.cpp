@@ -88,14 +88,17 @@ int main(int argc, char *argv[])
         std::vector<double> ms, cpu, faults;
         qsizetype count = 0;
         for (int run = 0; run < 9; ++run) {
+            // The previous run's records were freed just now. glibc sorts
+            // such small freed blocks into its free lists at the next large
+            // request, which would otherwise be the next run's first one.
+            std::free(std::malloc(64 << 10));
             StringPool pool;
             const long faultsBefore = minorFaults();
             QElapsedTimer t;
             t.start();
             const double cpu0 = cpuMs();
             QString error;
-            const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
-            const auto items = parseM3u(*text, &pool, &error);
+            const auto items = parsePlaylistBody(bytes, QByteArray(), &pool, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
             cpu.push_back(cpuMs() - cpu0);
             faults.push_back(minorFaults() - faultsBefore);

@@ -207,5 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (text)
         checkRecords(*text);
+
+    // Read a piece at a time, wherever the pieces end, the body gives what
+    // the whole text gives: the same records or the same error.
+    const auto whole = text ? parseM3u(*text, nullptr, &error) : std::nullopt;
+    for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(1 + data[0] % 64)}) {
+        QString pieceError;
+        const auto pieces = parsePlaylistBody(body, contentType, &pool(), &pieceError, nullptr, nullptr, pieceBytes);
+        fuzz::check(pieces.has_value() == whole.has_value() && pieceError == (whole ? QString() : error),
+                    "a body read in pieces is read (or refused) as the whole text",
+                    fuzz::show(QString::fromLatin1(body)));
+        if (pieces && whole)
+            fuzz::check(records(*pieces) == records(*whole), "a body read in pieces has the whole text's records",
+                        fuzz::show(QString::fromLatin1(body)));
+    }
     return 0;
 }

@@ -248,6 +248,63 @@ private slots:
         QVERIFY(registry.headersFor("http://not-listed/").isEmpty());
     }
 
+    // A body decoded and read a piece at a time gives what the whole text
+    // gives: the same records, headers, guide references and errors, wherever
+    // the pieces end.
+    void piecesReadAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QFile f(TestEnvironment::corpus("index.m3u"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray index = f.readAll();
+        QTest::newRow("collection index") << index << QByteArray();
+        QTest::newRow("collection index, lone CR") << QByteArray(index).replace('\n', '\r') << QByteArray();
+        QTest::newRow("collection index, CRLF") << QByteArray(index).replace("\n", "\r\n") << QByteArray("text/plain");
+        const QByteArray entries = "#EXTINF:-1 tvg-id=\"a.uk\" tvg-logo=\"l\" group-title=\"Nëws\",Ä 😀\nhttp://a\n"
+                                   "#EXTVLCOPT:http-user-agent=UA\n#EXTINF:-1 http-referrer=\"r\",B #EXTINF:-1,C\n"
+                                   "\n#EXTM3U x-tvg-url=\"http://late\"\nhttp://b\n#EXTINF:0,é\r\nhttp://c";
+        QTest::newRow("headers, guide, multi-byte names, no final line break")
+            << "\xEF\xBB\xBF#EXTM3U x-tvg-url=\"http://g\"\n" + entries << QByteArray("audio/x-mpegurl; charset=utf-8");
+        QTest::newRow("Latin-1 charset") << QByteArray("#EXTINF:-1,Caf\xE9\nhttp://a\n#EXTINF:-1,B\nhttp://b\n")
+                                         << QByteArray("text/plain; charset=iso-8859-1");
+        QTest::newRow("JSON string") << QByteArray("\"#EXTINF:-1,A\\nhttp://a\\n\"") << QByteArray("application/json");
+        QTest::newRow("bare entry line in a later entry")
+            << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,B\nhttp://b\n#EXTINF\nhttp://c\n") << QByteArray();
+        QTest::newRow("bad UTF-8 after a bare entry line: the body's fault is told")
+            << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF\n#EXTINF:-1,\xC3(\nhttp://c\n") << QByteArray();
+        QTest::newRow("bad UTF-8 in the last entry")
+            << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,\xFF\n") << QByteArray();
+        QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("no entry at all") << QByteArray("#EXTM3U\nhttp://stray\n") << QByteArray();
+    }
+    void piecesReadAsTheWhole()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QString wantError;
+        StreamHeadersList wantHeaders;
+        GuideRefs wantGuide;
+        const auto text = decodePlaylistBody(body, contentType, &wantError);
+        const auto want = text ? parseM3u(*text, nullptr, &wantError, &wantHeaders, &wantGuide) : std::nullopt;
+        for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(9), qsizetype(4096), kPlaylistPieceBytes}) {
+            StringPool pool;
+            QString error;
+            StreamHeadersList headers;
+            GuideRefs guide;
+            const auto got = parsePlaylistBody(body, contentType, &pool, &error, &headers, &guide, pieceBytes);
+            QCOMPARE(got.has_value(), want.has_value());
+            QCOMPARE(error, wantError);
+            if (!want)
+                continue;
+            QCOMPARE(fieldsOf(*got), fieldsOf(*want));
+            QCOMPARE(headers, wantHeaders);
+            QCOMPARE(guide.urls, wantGuide.urls);
+            QCOMPARE(guide.channels, wantGuide.channels);
+        }
+    }
+
     void corpusFiles_data()
     {
         QTest::addColumn<QString>("file");

@@ -57,18 +57,16 @@ int main(int argc, char *argv[])
         return printPlaylist(std::nullopt, file.errorString(), args->output, {});
     QString error;
     // One large input, then the process ends: the heap is prepared once for
-    // the text and the records (together about five times the file), and a
-    // regular file is mapped rather than copied.
-    prepareHeapForOneShot(std::size_t(file.size()) * 6);
+    // the records (up to about three times the file; the text is decoded a
+    // piece at a time), and a regular file is mapped rather than copied.
+    prepareHeapForOneShot(std::size_t(file.size()) * 3);
     const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
     const QByteArray bytes =
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()) : file.readAll();
-    const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
-    if (!text)
-        return printPlaylist(std::nullopt, error, args->output, {});
     StringPool pool;
     StreamHeadersList headers;
-    const auto items = parseM3u(*text, &pool, &error, args->output == M3uOutput::Options ? &headers : nullptr);
+    const auto items =
+        parsePlaylistBody(bytes, QByteArray(), &pool, &error, args->output == M3uOutput::Options ? &headers : nullptr);
     const int code = printPlaylist(items, error, args->output, headers);
     // Nothing is left to do: the records, their texts and the playlist's
     // text go with the process instead of being freed one by one, which

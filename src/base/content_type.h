@@ -40,19 +40,25 @@ inline bool hasUnpairedSurrogate(QStringView text)
     return false;
 }
 
-// Decodes an answer's body in the charset its content-type names, or in
-// `fallback` when it names none or one Qt does not know. Nothing when the
-// bytes are not valid in that charset.
-inline std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType,
-                                         QStringConverter::Encoding fallback)
+// The decoder for an answer's body: the charset its content-type names, or
+// `fallback` when it names none or one Qt does not know.
+inline QStringDecoder bodyDecoder(const QByteArray &contentType, QStringConverter::Encoding fallback)
 {
-    QStringDecoder decoder(fallback);
     const QByteArray charset = charsetParameter(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder named(charset.constData());
         if (named.isValid())
-            decoder = std::move(named);
+            return named;
     }
+    return QStringDecoder(fallback);
+}
+
+// Decodes an answer's body with that decoder. Nothing when the bytes are not
+// valid in its charset.
+inline std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType,
+                                         QStringConverter::Encoding fallback)
+{
+    QStringDecoder decoder = bodyDecoder(contentType, fallback);
     // As QStringDecoder::decode does, into a buffer whose pages a large body
     // gets present in one call rather than a fault each (memory_release.h).
     QString text(decoder.requiredSpace(body.size()), Qt::Uninitialized);

@@ -77,13 +77,20 @@ void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool
 }
 } // namespace
 
-std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers,
-                                      GuideRefs *guide)
+M3uReader::M3uReader(qsizetype expectedChars, StringPool *pool, StreamHeadersList *headers, GuideRefs *guide)
+    : m_pool(pool),
+      m_headers(headers),
+      m_guide(guide)
+{
+    m_result.reserve(expectedChars / 180); // about one record per 200 characters
+}
+
+bool M3uReader::read(QStringView text, QString *error)
 {
     static constexpr QStringView kExtinf = u"#EXTINF";
 
-    PlaylistItems result;
-    result.reserve(text.size() / 180); // about one record per 200 characters
+    // A piece begins with an entry line or is the first, so no entry waits
+    // from an earlier piece; whether one was seen still tells a header line.
     std::optional<PendingEntry> pending;
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -104,10 +111,11 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
             if (line.size() < 8) {
                 if (error)
                     *error = QStringLiteral("entry line shorter than eight characters");
-                return std::nullopt;
+                return false;
             }
             if (pending)
-                appendRecord(result, *pending, pool, headers, guide);
+                appendRecord(m_result, *pending, m_pool, m_headers, m_guide);
+            m_entrySeen = true;
             const QStringView entry = line.sliced(8);
             // The duration runs to the first space, the name from the last comma.
             const qsizetype space = TextScan::find(entry, u' ');
@@ -120,21 +128,46 @@ std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QStrin
                                    {},
                                    {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
-            if (headers)
+            if (m_headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);
-            if (guide)
+            if (m_guide)
                 pending->channelId = GuideRefsParse::channelId(line);
-        } else if (guide && !pending && startsWith(line, GuideRefsParse::kHeaderPrefix)) {
-            GuideRefsParse::readHeader(line, &guide->urls);
-        } else if (guide && !pending && startsWith(line, u"\uFEFF#EXTM3U")) {
-            GuideRefsParse::readHeader(line, &guide->urls); // a byte-order mark left in the text
+        } else if (m_guide && !m_entrySeen && startsWith(line, GuideRefsParse::kHeaderPrefix)) {
+            GuideRefsParse::readHeader(line, &m_guide->urls);
+        } else if (m_guide && !m_entrySeen && startsWith(line, u"\uFEFF#EXTM3U")) {
+            GuideRefsParse::readHeader(line, &m_guide->urls); // a byte-order mark left in the text
         } else if (pending && !line.isEmpty() && line.front() != u'#') {
             pending->link = line;
-        } else if (headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
+        } else if (m_headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
             StreamOptionsParse::readVlcOption(line, &pending->headers);
         }
     }
+    // The next piece, if any, starts with an entry line, which would end
+    // this entry; its texts are copied now, while the piece is still there.
     if (pending)
-        appendRecord(result, *pending, pool, headers, guide);
-    return result;
+        appendRecord(m_result, *pending, m_pool, m_headers, m_guide);
+    return true;
+}
+
+std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers,
+                                      GuideRefs *guide)
+{
+    M3uReader reader(text.size(), pool, headers, guide);
+    if (!reader.read(text, error))
+        return std::nullopt;
+    return reader.take();
+}
+
+qsizetype m3uPieceEnd(QByteArrayView text, qsizetype from, qsizetype size)
+{
+    static constexpr QByteArrayView kExtinf = "#EXTINF";
+    const qsizetype n = text.size();
+    for (qsizetype at = from + std::max<qsizetype>(size, 1); at < n; ++at) {
+        at = text.indexOf(kExtinf, at);
+        if (at < 0)
+            break;
+        if (text[at - 1] == '\n' || text[at - 1] == '\r')
+            return at;
+    }
+    return n;
 }

@@ -1,4 +1,8 @@
 #pragma once
+#include "catalogue/guide_refs.h"
+#include "catalogue/stream_options.h"
+#include "models/playlist_item.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -8,3 +12,16 @@
 // JSON that parses as a JSON string is replaced by that string; one that
 // parses as anything else is not text.
 std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArray &contentType, QString *error);
+
+class StringPool;
+
+// Bytes of the body decoded at a time by parsePlaylistBody.
+inline constexpr qsizetype kPlaylistPieceBytes = 64 * 1024;
+
+// A playlist answer's records: decodePlaylistBody, then parseM3u, with the
+// same result and error. A UTF-8 body, the usual one, is decoded a piece at
+// a time into one buffer of about `pieceBytes` characters rather than into a
+// text twice its size, which would be fresh memory for every playlist.
+std::optional<PlaylistItems> parsePlaylistBody(const QByteArray &body, const QByteArray &contentType, StringPool *pool,
+                                               QString *error, StreamHeadersList *headers = nullptr,
+                                               GuideRefs *guide = nullptr, qsizetype pieceBytes = kPlaylistPieceBytes);

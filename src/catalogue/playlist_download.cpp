@@ -109,11 +109,8 @@ std::optional<PlaylistItems> PlaylistDownloader::parseBody(QByteArray body, cons
                                                            StringPool *pool, QString *error, StreamHeadersList *headers,
                                                            GuideRefs *guide)
 {
-    const auto text = decodePlaylistBody(body, contentType, error);
+    auto items = parsePlaylistBody(body, contentType, pool, error, headers, guide);
     body = QByteArray();
-    if (!text)
-        return std::nullopt;
-    auto items = parseM3u(*text, pool, error, headers, guide);
     if (!items) { // no partial result
         headers->clear();
         *guide = GuideRefs();

@@ -47,7 +47,7 @@ public:
 private:
     QCoro::Task<> download(quint64 id, QString url);
     QCoro::Task<PlaylistResult> fetch(QString url);
-    // Decodes and parses, freeing the answer's bytes and text before returning.
+    // Decodes and parses, freeing the answer's bytes before returning.
     static std::optional<PlaylistItems> parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
                                                   QString *error, StreamHeadersList *headers, GuideRefs *guide);
 
