@@ -2,11 +2,14 @@
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
+#include "platform/logo_thumbnails.h"
 #include "themes/theme.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
 
+#include <QImage>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -314,9 +317,21 @@ private slots:
                     return image->property("status").toInt();
             return -1;
         };
+        auto sourceOf = [](const RunningApp &app, const QString &name) {
+            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
+                if (image->property("source").toString().endsWith("%2Fcase%2F" + name))
+                    return image->property("source").toString();
+            return QString();
+        };
+        // Run 2 reads the logo's thumbnail, kept by run 1, at once.
         for (int run = 1; run <= 2; ++run) {
             RunningApp app;
             QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            if (run == 2) {
+                QVERIFY2(sourceOf(app, "image").startsWith("image://logothumbnail/"),
+                         qPrintable(sourceOf(app, "image")));
+                QCOMPARE(statusOf(app, "image"), 1); // ready as the list is
+            }
             for (const QString &name : kLogoCases) {
                 const int expected = name == "image" ? 1 : 3; // Image.Ready, Image.Error
                 QTRY_VERIFY2_WITH_TIMEOUT(statusOf(app, name) == expected,
@@ -326,6 +341,40 @@ private slots:
             }
             app.screenshot("logo-answers");
         }
+    }
+
+    // A kept thumbnail is read back as kept; one that is spoilt, or larger
+    // than its row, is dropped, so that the row asks the loader instead.
+    void logoThumbnails()
+    {
+        QTemporaryDir folder;
+        LogoThumbnails::setFolder(folder.path());
+        const QUrl logo("http://127.0.0.1:9/logo.png");
+        const QString id = "44x44/" + QString::fromLatin1(QUrl::toPercentEncoding(logo.toString()));
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        LogoThumbnails::keep(logo, QSize(44, 44), image);
+        const QString file = LogoThumbnails::path(logo, QSize(44, 44));
+        QVERIFY(QFile::exists(file));
+        LogoThumbnailProvider provider;
+        QSize size;
+        QCOMPARE(provider.requestImage(id, &size, QSize(44, 44)).pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(size, QSize(40, 30));
+
+        const QList<QByteArray> spoilt = {QByteArray("\x89PNG not an image"), QByteArray()};
+        for (const QByteArray &bytes : spoilt) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.close();
+            QVERIFY(provider.requestImage(id, &size, QSize(44, 44)).isNull());
+            QVERIFY(!QFile::exists(file));
+        }
+        QImage(88, 88, QImage::Format_ARGB32).save(file, "png"); // not a thumbnail of this size
+        QVERIFY(provider.requestImage(id, &size, QSize(44, 44)).isNull());
+        QVERIFY(!QFile::exists(file));
+        LogoThumbnails::keep(logo, QSize(44, 44), image); // made anew
+        QVERIFY(!provider.requestImage(id, &size, QSize(44, 44)).isNull());
     }
 
     void onlyRowsInViewFetchLogos()

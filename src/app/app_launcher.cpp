@@ -8,6 +8,7 @@
 #include "controllers/video_player_controller.h"
 #include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
+#include "platform/logo_thumbnails.h"
 #include "platform/window_options.h"
 #include "player/mpv_library.h"
 
@@ -98,6 +99,8 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     auto *logos = new LogoLoader(cache + QStringLiteral("/logos"), QCoreApplication::instance());
     QObject::connect(&engine, &QObject::destroyed, logos, &QObject::deleteLater);
     engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider(logos));
+    LogoThumbnails::setFolder(cache + QStringLiteral("/logos/thumbnails"));
+    engine.addImageProvider(QStringLiteral("logothumbnail"), new LogoThumbnailProvider);
     engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
     engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())

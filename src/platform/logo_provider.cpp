@@ -1,5 +1,7 @@
 #include "logo_provider.h"
 
+#include "platform/logo_thumbnails.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -194,6 +196,7 @@ void LogoResponse::decodeOnce() const
     m_image = want.isValid() && !want.isEmpty() && (image.width() > want.width() || image.height() > want.height())
                   ? image.scaled(want.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation)
                   : std::move(image);
+    LogoThumbnails::keep(m_url, want, m_image);
 }
 
 QString LogoResponse::errorString() const

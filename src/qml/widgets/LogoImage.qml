@@ -8,6 +8,10 @@ Item {
     id: logo
     property string address
     property real iconSize: 24
+    readonly property size pixels: Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
+    // A kept thumbnail that could not be read: the loader is asked instead.
+    property bool thumbnailFailed: false
+    onAddressChanged: thumbnailFailed = false
 
     Image {
         id: image
@@ -15,12 +19,15 @@ Item {
         anchors.fill: parent
         visible: status === Image.Ready
         // Asked for once the size is known, so the first request is the one that counts.
-        source: logo.address !== "" && logo.width > 0 ? "image://logo/" + encodeURIComponent(logo.address) : ""
-        sourceSize: Qt.size(Math.ceil(logo.width * Screen.devicePixelRatio), Math.ceil(logo.height * Screen.devicePixelRatio))
+        source: logo.address !== "" && logo.width > 0
+                ? LogoThumbnails.source(logo.address, logo.pixels.width, logo.pixels.height, !logo.thumbnailFailed) : ""
+        sourceSize: logo.pixels
         fillMode: implicitWidth > width || implicitHeight > height ? Image.PreserveAspectFit : Image.Pad
-        asynchronous: true
+        // A thumbnail is read at once, so the row is drawn with it in place.
+        asynchronous: !LogoThumbnails.isThumbnail(source)
         cache: true
         smooth: true
+        onStatusChanged: if (status === Image.Error && LogoThumbnails.isThumbnail(source)) logo.thumbnailFailed = true
     }
     Spinner {
         anchors.centerIn: parent
