@@ -5,6 +5,7 @@
 bool GuideSchedule::addChannels(const QList<GuideChannelRef> &refs)
 {
     const QSet<QString> before = channelIds();
+    m_idByLink.reserve(m_idByLink.size() + refs.size()); // one table for a whole playlist, not a dozen rehashes
     for (const GuideChannelRef &r : refs)
         if (!r.link.isEmpty() && !r.channelId.isEmpty())
             m_idByLink.insert(r.link, r.channelId);
