@@ -29,9 +29,12 @@ Item {
         smooth: true
         onStatusChanged: if (status === Image.Error && LogoThumbnails.isThumbnail(source)) logo.thumbnailFailed = true
     }
-    Spinner {
+    // Made only while the logo loads: most rows never need one, and a
+    // ring once shown keeps the window drawing while it fades out.
+    Loader {
         anchors.centerIn: parent
-        visible: image.status === Image.Loading
+        active: image.status === Image.Loading
+        sourceComponent: Spinner {}
     }
     Icon {
         objectName: "liveTvIcon"
