@@ -5,7 +5,10 @@
 bool GuideSchedule::addChannels(const QList<GuideChannelRef> &refs)
 {
     const QSet<QString> before = channelIds();
-    m_idByLink.reserve(m_idByLink.size() + refs.size()); // one table for a whole playlist, not a dozen rehashes
+    // The first playlist fills one table of its size rather than rehashing a
+    // dozen times; later ones mostly name the same addresses again.
+    if (m_idByLink.isEmpty())
+        m_idByLink.reserve(refs.size());
     for (const GuideChannelRef &r : refs)
         if (!r.link.isEmpty() && !r.channelId.isEmpty())
             m_idByLink.insert(r.link, r.channelId);
