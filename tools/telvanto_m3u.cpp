@@ -68,9 +68,8 @@ int main(int argc, char *argv[])
     const auto items =
         parsePlaylistBody(bytes, QByteArray(), &pool, &error, args->output == M3uOutput::Options ? &headers : nullptr);
     const int code = printPlaylist(items, error, args->output, headers);
-    // Nothing is left to do: the records, their texts and the playlist's
-    // text go with the process instead of being freed one by one, which
-    // took a tenth of the run.
+    // Nothing is left to do: the records and their texts go with the
+    // process instead of being freed one by one, which took a tenth of the run.
     std::fflush(stdout);
     std::_Exit(code);
 }

@@ -100,7 +100,7 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     QObject::connect(&engine, &QObject::destroyed, logos, &QObject::deleteLater);
     engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider(logos));
     LogoThumbnails::setFolder(cache + QStringLiteral("/logos/thumbnails"));
-    engine.addImageProvider(QStringLiteral("logothumbnail"), new LogoThumbnailProvider);
+    engine.addImageProvider(LogoThumbnails::kProviderId, new LogoThumbnailProvider);
     engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
     engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())

@@ -1,6 +1,7 @@
 #include "logo_thumbnails.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -13,8 +14,6 @@ QString &folder()
     static QString path;
     return path;
 }
-
-const QString kThumbnailScheme = QStringLiteral("image://logothumbnail/");
 } // namespace
 
 LogoThumbnails *LogoThumbnails::create(QQmlEngine *, QJSEngine *)
@@ -57,23 +56,23 @@ QString LogoThumbnails::source(const QString &address, int width, int height, bo
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(address));
     if (useThumbnail && width > 0 && height > 0 && !folder().isEmpty() &&
         QFile::exists(path(QUrl(address), QSize(width, height))))
-        return kThumbnailScheme + QStringLiteral("%1x%2/").arg(width).arg(height) + encoded;
+        return QStringLiteral("image://%1/%2x%3/").arg(kProviderId).arg(width).arg(height) + encoded;
     return QStringLiteral("image://logo/") + encoded;
 }
 
 bool LogoThumbnails::isThumbnail(const QUrl &source) const
 {
-    return source.scheme() == u"image" && source.host() == u"logothumbnail";
+    return source.scheme() == u"image" && source.host() == kProviderId;
 }
 
 QImage LogoThumbnailProvider::requestImage(const QString &id, QSize *size, const QSize &)
 {
     const qsizetype slash = id.indexOf(u'/');
-    const QStringList wh = id.left(slash).split(u'x');
+    const QStringList wh = id.left(std::max<qsizetype>(slash, 0)).split(u'x');
     const QSize thumbnailSize(wh.value(0).toInt(), wh.value(1).toInt());
-    const QUrl logo(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
     if (slash < 0 || thumbnailSize.isEmpty())
         return {};
+    const QUrl logo(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
     const QString file = LogoThumbnails::path(logo, thumbnailSize);
     QImageReader reader(file, "png");
     QImage image;

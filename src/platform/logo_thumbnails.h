@@ -20,6 +20,9 @@ class LogoThumbnails : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
+    // The name LogoThumbnailProvider is registered under with the engine.
+    static constexpr QLatin1StringView kProviderId{"logothumbnail"};
+
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit LogoThumbnails(QObject *parent) : QObject(parent) {}
     static LogoThumbnails *create(QQmlEngine *, QJSEngine *);
