@@ -73,7 +73,8 @@ std::optional<QList<Record>> referenceRead(const QString &text)
                 return std::nullopt;
             if (pending)
                 out << *pending;
-            const QStringView entry = QStringView(line).sliced(8);
+            // The entry's text follows its eighth character, which may be a surrogate pair.
+            const QStringView entry = QStringView(line).sliced(line.at(7).isHighSurrogate() && line.size() > 8 ? 9 : 8);
             const qsizetype comma = entry.indexOf(u',');
             const QStringView rest = comma < 0 ? entry : entry.sliced(comma + 1);
             Record r;
@@ -208,18 +209,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text)
         checkRecords(*text);
 
-    // Read a piece at a time, wherever the pieces end, the body gives what
-    // the whole text gives: the same records or the same error.
+    // Read as bytes, the body gives what its decoded text gives: the same
+    // records or the same error.
     const auto whole = text ? parseM3u(*text, nullptr, &error) : std::nullopt;
-    for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(1 + data[0] % 64)}) {
-        QString pieceError;
-        const auto pieces = parsePlaylistBody(body, contentType, &pool(), &pieceError, nullptr, nullptr, pieceBytes);
-        fuzz::check(pieces.has_value() == whole.has_value() && pieceError == (whole ? QString() : error),
-                    "a body read in pieces is read (or refused) as the whole text",
+    QString bytesError;
+    const auto bytes = parsePlaylistBody(body, contentType, &pool(), &bytesError);
+    fuzz::check(bytes.has_value() == whole.has_value() && bytesError == (whole ? QString() : error),
+                "a body read as bytes is read (or refused) as its text", fuzz::show(QString::fromLatin1(body)));
+    if (bytes && whole)
+        fuzz::check(records(*bytes) == records(*whole), "a body read as bytes has its text's records",
                     fuzz::show(QString::fromLatin1(body)));
-        if (pieces && whole)
-            fuzz::check(records(*pieces) == records(*whole), "a body read in pieces has the whole text's records",
-                        fuzz::show(QString::fromLatin1(body)));
-    }
     return 0;
 }

@@ -57,6 +57,13 @@ private slots:
                                                                    << Fields{{"-1,A", "A", "", "", ""}};
         QTest::newRow("lower-case extinf is no entry") << "#extinf:-1,A\nu" << Fields{};
         QTest::newRow("eight characters: empty entry text") << "#EXTINF:\nu" << Fields{{"", "", "", "", "u"}};
+        const QString bomA = QChar(0xFEFF) + QString("A");
+        QTest::newRow("name trimmed of wide spaces, not of U+FEFF")
+            << QString::fromUtf8("#EXTINF:-1 group-title=\"Новости\",\u00A0\u3000Ünï code\u2003\nu\n"
+                                 "#EXTINF:-1,\uFEFFA\nv")
+            << Fields{{"-1", "Ünï code", "", "Новости", "u"}, {"-1," + bomA, bomA, "", "", "v"}};
+        QTest::newRow("eighth character beyond ASCII")
+            << QString::fromUtf8("#EXTINF😀-1,A\nu") << Fields{{"-1,A", "A", "", "", "u"}};
     }
     void rules()
     {
@@ -118,6 +125,13 @@ private slots:
         QCOMPARE(b2.name(), QString("B renamed"));
         QCOMPARE(b1.name(), QString("B"));
         QCOMPARE(b2.link().constData(), b1.link().constData());
+        // Texts beyond ASCII are matched by their characters; a leading U+FEFF is one.
+        const auto third = parseM3u(
+            QString::fromUtf8("#EXTINF:-1,Ü\nhttp://ü\n#EXTINF:-1,\uFEFFÜ\nhttp://ü\n#EXTINF:-1,Ü\nhttp://ü\n"), &pool);
+        QVERIFY(third && third->size() == 3);
+        QCOMPARE(third->at(2)->name().constData(), third->at(0)->name().constData());
+        QCOMPARE(third->at(1)->name(), QChar(0xFEFF) + QString("Ü"));
+        QCOMPARE(third->at(1)->link().constData(), third->at(0)->link().constData());
     }
 
     // Headers an entry asks for, beside the records: by attribute on the
@@ -248,10 +262,9 @@ private slots:
         QVERIFY(registry.headersFor("http://not-listed/").isEmpty());
     }
 
-    // A body decoded and read a piece at a time gives what the whole text
-    // gives: the same records, headers, guide references and errors, wherever
-    // the pieces end.
-    void piecesReadAsTheWhole_data()
+    // A UTF-8 body read as bytes gives what its decoded text gives: the same
+    // records, headers, guide references and errors.
+    void bytesReadAsTheText_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
@@ -275,11 +288,17 @@ private slots:
             << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF\n#EXTINF:-1,\xC3(\nhttp://c\n") << QByteArray();
         QTest::newRow("bad UTF-8 in the last entry")
             << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,\xFF\n") << QByteArray();
+        QTest::newRow("overlong and surrogate encodings")
+            << QByteArray("#EXTINF:-1,\xC0\xAF\nhttp://a\n#EXTINF:-1,\xED\xA0\x80\n") << QByteArray();
+        QTest::newRow("truncated character at the end") << QByteArray("#EXTINF:-1,A\nhttp://a\xE2\x82") << QByteArray();
         QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+        QTest::newRow("two byte-order marks: the second is text")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF#EXTM3U x-tvg-url=\"http://g\"\n#EXTINF:-1,A\nhttp://a\n")
+            << QByteArray();
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("no entry at all") << QByteArray("#EXTM3U\nhttp://stray\n") << QByteArray();
     }
-    void piecesReadAsTheWhole()
+    void bytesReadAsTheText()
     {
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
@@ -288,21 +307,19 @@ private slots:
         GuideRefs wantGuide;
         const auto text = decodePlaylistBody(body, contentType, &wantError);
         const auto want = text ? parseM3u(*text, nullptr, &wantError, &wantHeaders, &wantGuide) : std::nullopt;
-        for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(9), qsizetype(4096), kPlaylistPieceBytes}) {
-            StringPool pool;
-            QString error;
-            StreamHeadersList headers;
-            GuideRefs guide;
-            const auto got = parsePlaylistBody(body, contentType, &pool, &error, &headers, &guide, pieceBytes);
-            QCOMPARE(got.has_value(), want.has_value());
-            QCOMPARE(error, wantError);
-            if (!want)
-                continue;
-            QCOMPARE(fieldsOf(*got), fieldsOf(*want));
-            QCOMPARE(headers, wantHeaders);
-            QCOMPARE(guide.urls, wantGuide.urls);
-            QCOMPARE(guide.channels, wantGuide.channels);
-        }
+        StringPool pool;
+        QString error;
+        StreamHeadersList headers;
+        GuideRefs guide;
+        const auto got = parsePlaylistBody(body, contentType, &pool, &error, &headers, &guide);
+        QCOMPARE(got.has_value(), want.has_value());
+        QCOMPARE(error, wantError);
+        if (!want)
+            return;
+        QCOMPARE(fieldsOf(*got), fieldsOf(*want));
+        QCOMPARE(headers, wantHeaders);
+        QCOMPARE(guide.urls, wantGuide.urls);
+        QCOMPARE(guide.channels, wantGuide.channels);
     }
 
     void corpusFiles_data()

@@ -57,8 +57,8 @@ int main(int argc, char *argv[])
         return printPlaylist(std::nullopt, file.errorString(), args->output, {});
     QString error;
     // One large input, then the process ends: the heap is prepared once for
-    // the records (up to about three times the file; the text is decoded a
-    // piece at a time), and a regular file is mapped rather than copied.
+    // the records (up to about three times the file; its bytes are read as
+    // they are), and a regular file is mapped rather than copied.
     prepareHeapForOneShot(std::size_t(file.size()) * 3);
     const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
     const QByteArray bytes =

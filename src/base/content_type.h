@@ -41,16 +41,18 @@ inline bool hasUnpairedSurrogate(QStringView text)
 }
 
 // The decoder for an answer's body: the charset its content-type names, or
-// `fallback` when it names none or one Qt does not know.
+// `fallback` when it names none or one Qt does not know. A body is decoded
+// in one call, so a character cut off at its end is an error, not bytes
+// kept for a next call that never comes.
 inline QStringDecoder bodyDecoder(const QByteArray &contentType, QStringConverter::Encoding fallback)
 {
     const QByteArray charset = charsetParameter(contentType);
     if (!charset.isEmpty()) {
-        QStringDecoder named(charset.constData());
+        QStringDecoder named(charset.constData(), QStringConverter::Flag::Stateless);
         if (named.isValid())
             return named;
     }
-    return QStringDecoder(fallback);
+    return QStringDecoder(fallback, QStringConverter::Flag::Stateless);
 }
 
 // Decodes an answer's body with that decoder. Nothing when the bytes are not

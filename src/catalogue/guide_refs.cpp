@@ -1,20 +1,22 @@
 #include "guide_refs.h"
 
+#include "utf8_text.h"
+
 namespace {
 // The value of name="..." in `line`, where name starts the line or follows
 // a space; empty when absent or unquoted.
-QStringView attribute(QStringView line, QStringView name)
+QByteArrayView attribute(QByteArrayView line, QByteArrayView name)
 {
     for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1)) {
-        if (at > 0 && line[at - 1] != u' ' && line[at - 1] != u'\t')
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')
             continue; // part of a longer name
         const qsizetype eq = at + name.size();
-        if (eq + 1 >= line.size() || line[eq] != u'=' || line[eq + 1] != u'"')
+        if (eq + 1 >= line.size() || line[eq] != '=' || line[eq + 1] != '"')
             continue;
-        const qsizetype close = line.indexOf(u'"', eq + 2);
+        const qsizetype close = line.indexOf('"', eq + 2);
         if (close < 0)
             return {};
-        return line.sliced(eq + 2, close - eq - 2).trimmed();
+        return Utf8Text::trimmed(line.sliced(eq + 2, close - eq - 2));
     }
     return {};
 }
@@ -22,17 +24,22 @@ QStringView attribute(QStringView line, QStringView name)
 
 namespace GuideRefsParse {
 
-void readHeader(QStringView line, QStringList *urls)
+void readHeader(QByteArrayView line, QStringList *urls)
 {
-    for (QStringView name : {QStringView(u"x-tvg-url"), QStringView(u"url-tvg")}) {
-        for (QStringView url : attribute(line, name).tokenize(u',', Qt::SkipEmptyParts)) {
-            const QString address = url.trimmed().toString();
+    for (QByteArrayView name : {QByteArrayView("x-tvg-url"), QByteArrayView("url-tvg")}) {
+        const QByteArrayView list = attribute(line, name);
+        for (qsizetype from = 0; from < list.size();) {
+            qsizetype comma = list.indexOf(',', from);
+            if (comma < 0)
+                comma = list.size();
+            const QString address = Utf8Text::toString(Utf8Text::trimmed(list.sliced(from, comma - from)));
             if (!address.isEmpty() && !urls->contains(address))
                 urls->append(address);
+            from = comma + 1;
         }
     }
 }
 
-QStringView channelId(QStringView entryLine) { return attribute(entryLine, u"tvg-id"); }
+QByteArrayView channelId(QByteArrayView entryLine) { return attribute(entryLine, "tvg-id"); }
 
 } // namespace GuideRefsParse

@@ -1,8 +1,8 @@
 #pragma once
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 // What a playlist says about its programme guide: the header names the
 // guide's addresses (#EXTM3U x-tvg-url="a,b", or url-tvg="..."), and each
@@ -24,10 +24,11 @@ struct GuideRefs
 };
 
 namespace GuideRefsParse {
-inline constexpr QStringView kHeaderPrefix = u"#EXTM3U";
+// Lines are the playlist's UTF-8 bytes.
+inline constexpr QByteArrayView kHeaderPrefix = "#EXTM3U";
 // A header line (known to start with #EXTM3U, after any byte-order mark):
 // appends each guide address of x-tvg-url / url-tvg, split at commas.
-void readHeader(QStringView line, QStringList *urls);
+void readHeader(QByteArrayView line, QStringList *urls);
 // An entry line's tvg-id value, or an empty view.
-QStringView channelId(QStringView entryLine);
+QByteArrayView channelId(QByteArrayView entryLine);
 } // namespace GuideRefsParse

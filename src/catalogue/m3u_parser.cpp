@@ -2,39 +2,46 @@
 
 #include "string_pool.h"
 #include "text_scan.h"
+#include "utf8_text.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
-// Whether `name` ends just before `at` in `line`.
-inline bool endsAt(QStringView line, qsizetype at, QStringView name)
+// Whether `name` ends just before `at` in `line`. The names are literals,
+// so the comparison has a fixed size and needs no call.
+template<size_t N> inline bool endsAt(QByteArrayView line, qsizetype at, const char (&name)[N])
 {
-    return at >= name.size() && std::memcmp(line.utf16() + at - name.size(), name.utf16(), name.size() * 2) == 0;
+    constexpr qsizetype size = N - 1;
+    return at >= size && std::memcmp(line.data() + at - size, name, size) == 0;
 }
 
-inline bool startsWith(QStringView line, QStringView prefix)
+template<size_t N> inline bool startsWith(QByteArrayView line, const char (&prefix)[N])
 {
-    return line.size() >= prefix.size() && endsAt(line, prefix.size(), prefix);
+    return line.size() >= qsizetype(N - 1) && endsAt(line, N - 1, prefix);
+}
+
+// Bytes of the UTF-8 character whose first byte is `lead`.
+inline qsizetype characterBytes(char lead)
+{
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
 }
 
 // tvg-logo and group-title in one pass over the line's '=' signs, with the
 // same result as searching for each attribute on its own.
-void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
+void findLogoAndGroup(QByteArrayView line, QByteArrayView *logo, QByteArrayView *group)
 {
-    static constexpr QStringView kLogoName = u"tvg-logo";
-    static constexpr QStringView kGroupName = u"group-title";
     bool logoDone = false, groupDone = false;
-    for (qsizetype eq = TextScan::find(line, u'='); eq >= 0 && !(logoDone && groupDone);
-         eq = TextScan::find(line, u'=', eq + 1)) {
-        if (eq + 1 >= line.size() || line[eq + 1] != u'"')
+    for (qsizetype eq = TextScan::find(line, '='); eq >= 0 && !(logoDone && groupDone);
+         eq = TextScan::find(line, '=', eq + 1)) {
+        if (eq + 1 >= line.size() || line[eq + 1] != '"')
             continue;
-        const bool isLogo = !logoDone && endsAt(line, eq, kLogoName);
-        const bool isGroup = !groupDone && endsAt(line, eq, kGroupName);
+        const bool isLogo = !logoDone && endsAt(line, eq, "tvg-logo");
+        const bool isGroup = !groupDone && endsAt(line, eq, "group-title");
         if (!isLogo && !isGroup)
             continue;
         const qsizetype start = eq + 2;
-        const qsizetype close = TextScan::find(line, u'"', start);
+        const qsizetype close = TextScan::find(line, '"', start);
         if (close < 0) { // no closing quotation mark further on: no later occurrence matches either
             logoDone = logoDone || isLogo;
             groupDone = groupDone || isGroup;
@@ -51,16 +58,17 @@ void findLogoAndGroup(QStringView line, QStringView *logo, QStringView *group)
 // entry line starts or the text ends.
 struct PendingEntry
 {
-    QStringView duration, name, logo, groupTitle, link;
-    PendingHeaders headers; // read only when the caller asks for them
-    QStringView channelId;  // tvg-id, likewise
+    QByteArrayView duration, name, logo, groupTitle, link;
+    PendingHeaders headers;   // read only when the caller asks for them
+    QByteArrayView channelId; // tvg-id, likewise
 };
 
 PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
 {
+    using Utf8Text::toString;
     if (!pool)
-        return makePlaylistItem(e.duration.toString(), e.name.toString(), e.logo.toString(), e.groupTitle.toString(),
-                                e.link.toString());
+        return makePlaylistItem(toString(e.duration), toString(e.name), toString(e.logo), toString(e.groupTitle),
+                                toString(e.link));
     return PlaylistItemPtr(
         new PlaylistItem(pool->entry(e.duration, e.groupTitle), pool->channel(e.name, e.logo, e.link)));
 }
@@ -68,106 +76,82 @@ PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
 void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers,
                   GuideRefs *guide)
 {
+    using Utf8Text::toString;
     result.append(makeRecord(e, pool));
     if (guide && !e.channelId.isEmpty() && !e.link.isEmpty())
-        guide->channels.append({result.last()->link(), e.channelId.toString()});
+        guide->channels.append({result.last()->link(), toString(e.channelId)});
     if (headers && !e.headers.isEmpty() && !e.link.isEmpty())
         headers->append(
-            {result.last()->link(), StreamHeaders{e.headers.userAgent.toString(), e.headers.referrer.toString()}});
+            {result.last()->link(), StreamHeaders{toString(e.headers.userAgent), toString(e.headers.referrer)}});
 }
 } // namespace
 
-M3uReader::M3uReader(qsizetype expectedChars, StringPool *pool, StreamHeadersList *headers, GuideRefs *guide)
-    : m_pool(pool),
-      m_headers(headers),
-      m_guide(guide)
+std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool, QString *error,
+                                          StreamHeadersList *headers, GuideRefs *guide)
 {
-    m_result.reserve(expectedChars / 180); // about one record per 200 characters
-}
 
-bool M3uReader::read(QStringView text, QString *error)
-{
-    static constexpr QStringView kExtinf = u"#EXTINF";
-
-    // A piece begins with an entry line or is the first, so no entry waits
-    // from an earlier piece; whether one was seen still tells a header line.
+    PlaylistItems result;
+    result.reserve(text.size() / 180); // about one record per 200 bytes
     std::optional<PendingEntry> pending;
+    bool entrySeen = false;
     const qsizetype n = text.size();
     qsizetype pos = 0;
     while (pos < n) {
         // A line ends at "\n", "\r\n" or a lone "\r"; the terminator belongs to no line.
-        qsizetype end = TextScan::findEither(text, u'\n', u'\r', pos);
+        qsizetype end = TextScan::findEither(text, '\n', '\r', pos);
         qsizetype next;
         if (end < 0) {
             end = n;
             next = n;
         } else {
-            next = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
+            next = end + (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1);
         }
-        const QStringView line(text.data() + pos, end - pos);
+        const QByteArrayView line(text.data() + pos, end - pos);
         pos = next;
 
-        if (startsWith(line, kExtinf)) {
+        if (startsWith(line, "#EXTINF")) {
             if (line.size() < 8) {
                 if (error)
                     *error = QStringLiteral("entry line shorter than eight characters");
-                return false;
+                return std::nullopt;
             }
             if (pending)
-                appendRecord(m_result, *pending, m_pool, m_headers, m_guide);
-            m_entrySeen = true;
-            const QStringView entry = line.sliced(8);
+                appendRecord(result, *pending, pool, headers, guide);
+            entrySeen = true;
+            // The entry's text follows its eighth character, whatever that is.
+            const QByteArrayView entry = line.sliced(7 + characterBytes(line[7]));
             // The duration runs to the first space, the name from the last comma.
-            const qsizetype space = TextScan::find(entry, u' ');
-            const qsizetype lastComma = TextScan::findLast(entry, u',');
+            const qsizetype space = TextScan::find(entry, ' ');
+            const qsizetype lastComma = TextScan::findLast(entry, ',');
             pending = PendingEntry{space < 0 ? entry : entry.first(space),
-                                   (lastComma < 0 ? entry : entry.sliced(lastComma + 1)).trimmed(),
+                                   Utf8Text::trimmed(lastComma < 0 ? entry : entry.sliced(lastComma + 1)),
                                    {},
                                    {},
                                    {},
                                    {},
                                    {}};
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
-            if (m_headers)
+            if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);
-            if (m_guide)
+            if (guide)
                 pending->channelId = GuideRefsParse::channelId(line);
-        } else if (m_guide && !m_entrySeen && startsWith(line, GuideRefsParse::kHeaderPrefix)) {
-            GuideRefsParse::readHeader(line, &m_guide->urls);
-        } else if (m_guide && !m_entrySeen && startsWith(line, u"\uFEFF#EXTM3U")) {
-            GuideRefsParse::readHeader(line, &m_guide->urls); // a byte-order mark left in the text
-        } else if (pending && !line.isEmpty() && line.front() != u'#') {
+        } else if (guide && !entrySeen && line.startsWith(GuideRefsParse::kHeaderPrefix)) {
+            GuideRefsParse::readHeader(line, &guide->urls);
+        } else if (guide && !entrySeen && startsWith(line, "\xEF\xBB\xBF#EXTM3U")) {
+            GuideRefsParse::readHeader(line, &guide->urls); // a byte-order mark left in the text
+        } else if (pending && !line.isEmpty() && line.front() != '#') {
             pending->link = line;
-        } else if (m_headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
+        } else if (headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
             StreamOptionsParse::readVlcOption(line, &pending->headers);
         }
     }
-    // The next piece, if any, starts with an entry line, which would end
-    // this entry; its texts are copied now, while the piece is still there.
     if (pending)
-        appendRecord(m_result, *pending, m_pool, m_headers, m_guide);
-    return true;
+        appendRecord(result, *pending, pool, headers, guide);
+    return result;
 }
 
 std::optional<PlaylistItems> parseM3u(QStringView text, StringPool *pool, QString *error, StreamHeadersList *headers,
                                       GuideRefs *guide)
 {
-    M3uReader reader(text.size(), pool, headers, guide);
-    if (!reader.read(text, error))
-        return std::nullopt;
-    return reader.take();
-}
-
-qsizetype m3uPieceEnd(QByteArrayView text, qsizetype from, qsizetype size)
-{
-    static constexpr QByteArrayView kExtinf = "#EXTINF";
-    const qsizetype n = text.size();
-    for (qsizetype at = from + std::max<qsizetype>(size, 1); at < n; ++at) {
-        at = text.indexOf(kExtinf, at);
-        if (at < 0)
-            break;
-        if (text[at - 1] == '\n' || text[at - 1] == '\r')
-            return at;
-    }
-    return n;
+    return parseM3uUtf8(text.toUtf8(), pool, error, headers, guide);
 }

@@ -37,43 +37,25 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
 }
 
 std::optional<PlaylistItems> parsePlaylistBody(const QByteArray &body, const QByteArray &contentType, StringPool *pool,
-                                               QString *error, StreamHeadersList *headers, GuideRefs *guide,
-                                               qsizetype pieceBytes)
+                                               QString *error, StreamHeadersList *headers, GuideRefs *guide)
 {
     QStringDecoder decoder = bodyDecoder(contentType, QStringConverter::Utf8);
     if (isJson(contentType) || QByteArrayView(decoder.name()) != "UTF-8") {
         const auto text = decodePlaylistBody(body, contentType, error);
         return text ? parseM3u(*text, pool, error, headers, guide) : std::nullopt;
     }
-    M3uReader reader(body.size(), pool, headers, guide);
-    QString piece;
-    qsizetype decoded = 0;
-    bool parsed = true;
-    QString parseError;
-    for (qsizetype from = 0; from < body.size();) {
-        const qsizetype end = m3uPieceEnd(body, from, pieceBytes);
-        const QByteArrayView bytes(body.constData() + from, end - from);
-        if (piece.size() < decoder.requiredSpace(bytes.size()))
-            piece.resize(decoder.requiredSpace(bytes.size()));
-        const qsizetype chars = decoder.appendToBuffer(piece.data(), bytes) - piece.constData();
-        // Bytes that are not UTF-8 anywhere fail the body before a fault of
-        // the playlist itself, as when it is decoded whole.
-        if (decoder.hasError()) {
-            *error = QStringLiteral("the body is not valid in its character set");
-            return std::nullopt;
-        }
-        decoded += chars;
-        if (parsed)
-            parsed = reader.read(QStringView(piece.constData(), chars), &parseError);
-        from = end;
+    QByteArrayView text(body);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3); // the byte-order mark, which the decoder skips too
+    // Bytes that are not UTF-8 anywhere fail the body before a fault of the
+    // playlist itself, as when it is decoded whole.
+    if (!text.isValidUtf8()) {
+        *error = QStringLiteral("the body is not valid in its character set");
+        return std::nullopt;
     }
-    if (decoded == 0) {
+    if (text.isEmpty()) {
         *error = QStringLiteral("empty body");
         return std::nullopt;
     }
-    if (!parsed) {
-        *error = parseError;
-        return std::nullopt;
-    }
-    return reader.take();
+    return parseM3uUtf8(text, pool, error, headers, guide);
 }

@@ -15,13 +15,9 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
 
 class StringPool;
 
-// Bytes of the body decoded at a time by parsePlaylistBody.
-inline constexpr qsizetype kPlaylistPieceBytes = 64 * 1024;
-
 // A playlist answer's records: decodePlaylistBody, then parseM3u, with the
-// same result and error. A UTF-8 body, the usual one, is decoded a piece at
-// a time into one buffer of about `pieceBytes` characters rather than into a
-// text twice its size, which would be fresh memory for every playlist.
+// same result and error. A UTF-8 body, the usual one, is checked and read as
+// it is rather than decoded into a text twice its size.
 std::optional<PlaylistItems> parsePlaylistBody(const QByteArray &body, const QByteArray &contentType, StringPool *pool,
                                                QString *error, StreamHeadersList *headers = nullptr,
-                                               GuideRefs *guide = nullptr, qsizetype pieceBytes = kPlaylistPieceBytes);
+                                               GuideRefs *guide = nullptr);

@@ -1,14 +1,16 @@
 #include "stream_options.h"
 
+#include "utf8_text.h"
+
 #include <QUrl>
 
 namespace {
-constexpr QStringView kUserAgent = u"http-user-agent";
-constexpr QStringView kReferrer = u"http-referrer";
-constexpr QStringView kReferrerShort = u"http-referer"; // the HTTP header's own spelling
+constexpr QByteArrayView kUserAgent = "http-user-agent";
+constexpr QByteArrayView kReferrer = "http-referrer";
+constexpr QByteArrayView kReferrerShort = "http-referer"; // the HTTP header's own spelling
 
 // Which header an option or attribute name stands for, or null.
-QStringView *target(QStringView name, PendingHeaders *out)
+QByteArrayView *target(QByteArrayView name, PendingHeaders *out)
 {
     if (name == kUserAgent)
         return &out->userAgent;
@@ -17,47 +19,47 @@ QStringView *target(QStringView name, PendingHeaders *out)
     return nullptr;
 }
 
-QStringView unquoted(QStringView value)
+QByteArrayView unquoted(QByteArrayView value)
 {
-    value = value.trimmed();
-    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
-        value = value.sliced(1, value.size() - 2).trimmed();
+    value = Utf8Text::trimmed(value);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = Utf8Text::trimmed(value.sliced(1, value.size() - 2));
     return value;
 }
 } // namespace
 
 namespace StreamOptionsParse {
 
-void readAttributes(QStringView line, PendingHeaders *out)
+void readAttributes(QByteArrayView line, PendingHeaders *out)
 {
     // Most entry lines name neither header: one search settles them.
-    for (qsizetype at = line.indexOf(u"http-"); at >= 0; at = line.indexOf(u"http-", at + 1)) {
-        if (at > 0 && line[at - 1] != u' ' && line[at - 1] != u'\t')
+    for (qsizetype at = line.indexOf("http-"); at >= 0; at = line.indexOf("http-", at + 1)) {
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')
             continue; // part of a longer name
-        const qsizetype eq = line.indexOf(u'=', at);
+        const qsizetype eq = line.indexOf('=', at);
         if (eq < 0)
             return;
-        QStringView *field = target(line.sliced(at, eq - at), out);
-        if (!field || eq + 1 >= line.size() || line[eq + 1] != u'"')
+        QByteArrayView *field = target(line.sliced(at, eq - at), out);
+        if (!field || eq + 1 >= line.size() || line[eq + 1] != '"')
             continue;
-        const qsizetype close = line.indexOf(u'"', eq + 2);
+        const qsizetype close = line.indexOf('"', eq + 2);
         if (close < 0)
             return;
-        const QStringView value = line.sliced(eq + 2, close - eq - 2).trimmed();
+        const QByteArrayView value = Utf8Text::trimmed(line.sliced(eq + 2, close - eq - 2));
         if (!value.isEmpty() && field->isEmpty()) // the first non-empty one counts
             *field = value;
         at = close;
     }
 }
 
-void readVlcOption(QStringView line, PendingHeaders *out)
+void readVlcOption(QByteArrayView line, PendingHeaders *out)
 {
-    const QStringView option = line.sliced(kVlcOptPrefix.size());
-    const qsizetype eq = option.indexOf(u'=');
+    const QByteArrayView option = line.sliced(kVlcOptPrefix.size());
+    const qsizetype eq = option.indexOf('=');
     if (eq < 0)
         return;
-    if (QStringView *field = target(option.first(eq).trimmed(), out)) {
-        const QStringView value = unquoted(option.sliced(eq + 1));
+    if (QByteArrayView *field = target(Utf8Text::trimmed(option.first(eq)), out)) {
+        const QByteArrayView value = unquoted(option.sliced(eq + 1));
         if (!value.isEmpty())
             *field = value; // an option line has the last word over the attribute
     }

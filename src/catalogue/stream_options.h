@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -29,19 +30,19 @@ struct StreamHeadersEntry
 };
 using StreamHeadersList = QList<StreamHeadersEntry>;
 
-// Views into the playlist text while an entry is read.
+// Views into the playlist's UTF-8 text while an entry is read.
 struct PendingHeaders
 {
-    QStringView userAgent, referrer;
+    QByteArrayView userAgent, referrer;
     bool isEmpty() const { return userAgent.isEmpty() && referrer.isEmpty(); }
 };
 
 namespace StreamOptionsParse {
 // An entry line's http-user-agent="..." and http-referrer="..." attributes.
-void readAttributes(QStringView entryLine, PendingHeaders *out);
+void readAttributes(QByteArrayView entryLine, PendingHeaders *out);
 // A "#EXTVLCOPT:" line (already known to start so); other options are ignored.
-void readVlcOption(QStringView line, PendingHeaders *out);
-inline constexpr QStringView kVlcOptPrefix = u"#EXTVLCOPT:";
+void readVlcOption(QByteArrayView line, PendingHeaders *out);
+inline constexpr QByteArrayView kVlcOptPrefix = "#EXTVLCOPT:";
 } // namespace StreamOptionsParse
 
 // Kodi's form puts the headers on the address itself:

@@ -1,8 +1,9 @@
 #pragma once
+#include "catalogue/utf8_text.h"
 #include "models/playlist_item.h"
 
 #include <QRandomGenerator>
-#include <QStringView>
+#include <QByteArrayView>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,11 +13,13 @@
 // once per group it belongs to), so one channel's name, logo and address are
 // kept once for all its records, and each pair of duration and group title,
 // of which there are few, once. Open addressing: parsing asks for every
-// record, so a lookup must cost little more than hashing its key.
+// record, so a lookup must cost little more than hashing its key. Texts are
+// asked for by their UTF-8 bytes in the playlist, which are decoded only
+// when a text is new.
 class StringPool
 {
 public:
-    EntryTextsPtr entry(QStringView duration, QStringView groupTitle)
+    EntryTextsPtr entry(QByteArrayView duration, QByteArrayView groupTitle)
     {
         // Playlists are sorted by group: most entries have the pair of the one before.
         if (m_lastEntry && same(m_lastEntry->duration, duration) && same(m_lastEntry->groupTitle, groupTitle))
@@ -30,33 +33,33 @@ public:
 
     // Looked up by the address; the same address under another name or logo
     // gets texts of its own that share only the address.
-    ChannelTextsPtr channel(QStringView name, QStringView logo, QStringView link)
+    ChannelTextsPtr channel(QByteArrayView name, QByteArrayView logo, QByteArrayView link)
     {
+        bool made = false;
         ChannelTextsPtr known = m_channels.find(
             hashText(link, m_seed), [&](const ChannelTexts &c) { return same(c.link, link); },
-            [&] { return new ChannelTexts(share(name), share(logo), share(link)); });
-        if (same(known->name, name) && same(known->logo, logo))
+            [&] {
+                made = true;
+                return new ChannelTexts(share(name), share(logo), share(link));
+            });
+        if (made || (same(known->name, name) && same(known->logo, logo)))
             return known;
         return ChannelTextsPtr(new ChannelTexts(share(name), share(logo), known->link));
     }
 
 private:
-    static QString share(QStringView text) { return text.isEmpty() ? QString() : text.toString(); }
+    static QString share(QByteArrayView text) { return text.isEmpty() ? QString() : Utf8Text::toString(text); }
 
-    static bool same(const QString &a, QStringView b)
-    {
-        // An empty view may have no data at all, which memcmp must not see.
-        return a.size() == b.size() && (b.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(b.size()) * 2) == 0);
-    }
+    static bool same(const QString &a, QByteArrayView b) { return Utf8Text::equals(a, b); }
 
     // Eight bytes a step, in two independent lanes; inlined, it costs a
     // fraction of a general-purpose string hash called once per record. The
     // seed is drawn per pool, so a playlist cannot be made to collide.
-    static size_t hashText(QStringView text, uint64_t seed)
+    static size_t hashText(QByteArrayView text, uint64_t seed)
     {
         constexpr uint64_t k1 = 0x9e3779b97f4a7c15ull, k2 = 0xbf58476d1ce4e5b9ull;
-        const char *p = reinterpret_cast<const char *>(text.utf16());
-        size_t n = size_t(text.size()) * 2;
+        const char *p = text.data();
+        size_t n = size_t(text.size());
         uint64_t a = seed ^ (n * k1), b = seed + k2;
         auto mix = [](uint64_t h, uint64_t w) {
             h = (h ^ w) * 0xff51afd7ed558ccdull;
