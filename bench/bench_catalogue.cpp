@@ -66,7 +66,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     DebugLog::setSink([](const QString &) {});
 
-    std::printf("== parse (decode + parse, median of 9) ==\n");
+    // A parse takes a few milliseconds, so nine runs would span some 50 ms,
+    // which one busy moment of this shared machine covers whole, while the
+    // npm parsers' nine runs span over half a second. Runs go on until they
+    // span as long, so that both medians see the same mix of moments.
+    constexpr int kLeastRuns = 9;
+    constexpr qint64 kLeastSpanMs = 500;
+    std::printf("== parse (decode + parse, median of the runs in %lld ms, at least %d) ==\n",
+                (long long)kLeastSpanMs, kLeastRuns);
     // Each file as published, then two with every line ending a lone "\r".
     struct Case
     {
@@ -87,7 +94,9 @@ int main(int argc, char *argv[])
         const QByteArray name = QByteArray(file) + (loneCr ? " (CR)" : "");
         std::vector<double> ms, cpu, faults;
         qsizetype count = 0;
-        for (int run = 0; run < 9; ++run) {
+        QElapsedTimer span;
+        span.start();
+        for (int run = 0; run < kLeastRuns || (span.elapsed() < kLeastSpanMs && run < 1000); ++run) {
             // The previous run's records were freed just now. glibc sorts
             // such small freed blocks into its free lists at the next large
             // request, which would otherwise be the next run's first one.
@@ -105,10 +114,10 @@ int main(int argc, char *argv[])
             count = items->size();
         }
         const double m = median(ms);
-        std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s  first run %6.2f ms, %4.0f new pages; "
-                    "median %3.0f  cpu %7.2f ms\n",
-                    name.constData(), (long long)count, bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000), ms[0],
-                    faults[0], median(faults), median(cpu));
+        std::printf("%-25s %7lld entries %6.2f MB  %7.2f ms  %7.1f MB/s  %4zu runs  first run %6.2f ms, %4.0f new "
+                    "pages; median %3.0f  cpu %7.2f ms\n",
+                    name.constData(), (long long)count, bytes.size() / 1e6, m, bytes.size() / 1e6 / (m / 1000),
+                    ms.size(), ms[0], faults[0], median(faults), median(cpu));
     }
     // The parse alone: run-benchmarks.sh alternates it with the npm parsers.
     if (app.arguments().contains(QStringLiteral("--parse-only")))

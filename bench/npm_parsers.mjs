@@ -1,6 +1,6 @@
 // Times the npm parsers @iptv/playlist and iptv-playlist-parser on the same
-// corpus files as the program's own loader (decode + parse, median of 9):
-// wall time, and the process's processor time (all its threads) over the same span.
+// corpus files as the program's own loader (decode + parse, median of 9 runs,
+// which span half a second or more): wall time, and the process's processor time (all its threads) over the same span.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 const require = createRequire(process.cwd() + '/');

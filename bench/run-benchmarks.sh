@@ -14,7 +14,7 @@ if command -v npm >/dev/null; then
   # The npm parsers and the program's parse take turns, $rounds rounds, so
   # both sides see the same load on this shared machine; each round's ratio
   # sets its own two figures side by side.
-  echo "== parse in process: npm parsers and the program in turns ($rounds rounds, decode + parse, median of 9 each) =="
+  echo "== parse in process: npm parsers and the program in turns ($rounds rounds, decode + parse; medians of runs spanning half a second or more) =="
   for r in $(seq "$rounds"); do
     (cd "$scratch" && node "$here/npm_parsers.mjs" "$corpus") >"$scratch/npm.$r.txt"
     TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue" --parse-only >"$scratch/parse.$r.txt"
