@@ -72,8 +72,8 @@ int main(int argc, char *argv[])
     // span as long, so that both medians see the same mix of moments.
     constexpr int kLeastRuns = 9;
     constexpr qint64 kLeastSpanMs = 500;
-    std::printf("== parse (decode + parse, median of the runs in %lld ms, at least %d) ==\n",
-                (long long)kLeastSpanMs, kLeastRuns);
+    std::printf("== parse (decode + parse, median of the runs in %lld ms, at least %d) ==\n", (long long)kLeastSpanMs,
+                kLeastRuns);
     // Each file as published, then two with every line ending a lone "\r".
     struct Case
     {
