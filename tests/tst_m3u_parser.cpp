@@ -290,6 +290,8 @@ private slots:
             << QByteArray("#EXTINF:-1,A\nhttp://a\n#EXTINF:-1,\xFF\n") << QByteArray();
         QTest::newRow("overlong and surrogate encodings")
             << QByteArray("#EXTINF:-1,\xC0\xAF\nhttp://a\n#EXTINF:-1,\xED\xA0\x80\n") << QByteArray();
+        QTest::newRow("bad UTF-8 in a comment line")
+            << QByteArray("#EXTINF:-1,A\nhttp://a\n# note \xC3\x28\n") << QByteArray();
         QTest::newRow("truncated character at the end") << QByteArray("#EXTINF:-1,A\nhttp://a\xE2\x82") << QByteArray();
         QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
         QTest::newRow("two byte-order marks: the second is text")

@@ -98,7 +98,8 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
     qsizetype pos = 0;
     while (pos < n) {
         // A line ends at "\n", "\r\n" or a lone "\r"; the terminator belongs to no line.
-        qsizetype end = TextScan::findEither(text, '\n', '\r', pos);
+        bool beyondAscii;
+        qsizetype end = TextScan::findLineEnd(text, pos, &beyondAscii);
         qsizetype next;
         if (end < 0) {
             end = n;
@@ -108,11 +109,19 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
         }
         const QByteArrayView line(text.data() + pos, end - pos);
         pos = next;
+        // The terminators are ASCII, so the text is UTF-8 when every line is;
+        // an ASCII line, the usual one, needs no check.
+        if (beyondAscii && !line.isValidUtf8()) {
+            if (error)
+                *error = malformedBodyError();
+            return std::nullopt;
+        }
 
         if (startsWith(line, "#EXTINF")) {
             if (line.size() < 8) {
                 if (error)
-                    *error = QStringLiteral("entry line shorter than eight characters");
+                    *error = text.sliced(pos).isValidUtf8() ? QStringLiteral("entry line shorter than eight characters")
+                                                            : malformedBodyError();
                 return std::nullopt;
             }
             if (pending)
@@ -123,13 +132,9 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
             // The duration runs to the first space, the name from the last comma.
             const qsizetype space = TextScan::find(entry, ' ');
             const qsizetype lastComma = TextScan::findLast(entry, ',');
-            pending = PendingEntry{space < 0 ? entry : entry.first(space),
-                                   Utf8Text::trimmed(lastComma < 0 ? entry : entry.sliced(lastComma + 1)),
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {}};
+            pending.emplace(); // in place: a temporary's copy cost more than reading the line
+            pending->duration = space < 0 ? entry : entry.first(space);
+            pending->name = Utf8Text::trimmed(lastComma < 0 ? entry : entry.sliced(lastComma + 1));
             findLogoAndGroup(line, &pending->logo, &pending->groupTitle);
             if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);

@@ -13,7 +13,7 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
 {
     std::optional<QString> decoded = decodeBody(body, contentType, QStringConverter::Utf8);
     if (!decoded) {
-        *error = QStringLiteral("the body is not valid in its character set");
+        *error = malformedBodyError();
         return std::nullopt;
     }
     QString text = std::move(*decoded);
@@ -47,15 +47,9 @@ std::optional<PlaylistItems> parsePlaylistBody(const QByteArray &body, const QBy
     QByteArrayView text(body);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3); // the byte-order mark, which the decoder skips too
-    // Bytes that are not UTF-8 anywhere fail the body before a fault of the
-    // playlist itself, as when it is decoded whole.
-    if (!text.isValidUtf8()) {
-        *error = QStringLiteral("the body is not valid in its character set");
-        return std::nullopt;
-    }
     if (text.isEmpty()) {
         *error = QStringLiteral("empty body");
         return std::nullopt;
     }
-    return parseM3uUtf8(text, pool, error, headers, guide);
+    return parseM3uUtf8(text, pool, error, headers, guide); // which checks the bytes as it reads
 }

@@ -40,24 +40,38 @@ inline qsizetype find(QByteArrayView s, char c, qsizetype from = 0)
     return -1;
 }
 
-// Index of the first `a` or `b` in [from, end) of `s`, or -1.
-inline qsizetype findEither(QByteArrayView s, char a, char b, qsizetype from = 0)
+// Index of the first "\n" or "\r" in [from, end) of `s`, or -1; and whether
+// any byte before it (from `from`) is beyond ASCII, which a UTF-8 line whose
+// bytes are not yet known to be valid then needs checked.
+inline qsizetype findLineEnd(QByteArrayView s, qsizetype from, bool *beyondAscii)
 {
     const char *const base = s.data();
     const char *p = base + from;
     const char *const end = base + s.size();
+    unsigned high = 0;
 #if defined(__SSE2__)
-    const __m128i na = _mm_set1_epi8(a);
-    const __m128i nb = _mm_set1_epi8(b);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
     for (; end - p >= 16; p += 16) {
         const __m128i v = detail::load16(p);
-        if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, na), _mm_cmpeq_epi8(v, nb)))))
-            return p - base + __builtin_ctz(m);
+        const unsigned bytesHigh = unsigned(_mm_movemask_epi8(v));
+        if (const unsigned m =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))))) {
+            const int at = __builtin_ctz(m);
+            *beyondAscii = (high | (bytesHigh & ((1u << at) - 1))) != 0;
+            return p - base + at;
+        }
+        high |= bytesHigh;
     }
 #endif
-    for (; p < end; ++p)
-        if (*p == a || *p == b)
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r') {
+            *beyondAscii = high != 0;
             return p - base;
+        }
+        high |= static_cast<unsigned char>(*p) & 0x80u;
+    }
+    *beyondAscii = high != 0;
     return -1;
 }
 
@@ -70,23 +84,6 @@ inline qsizetype findLast(QByteArrayView s, char c)
         if (base[i] == c)
             return i;
     return -1;
-}
-
-// Whether `s` holds only ASCII, the common case in which a UTF-8 text's
-// bytes are its characters.
-inline bool isAscii(QByteArrayView s)
-{
-    const char *p = s.data();
-    const char *const end = p + s.size();
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16)
-        if (_mm_movemask_epi8(detail::load16(p)))
-            return false;
-#endif
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    return true;
 }
 
 } // namespace TextScan
