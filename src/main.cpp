@@ -1,6 +1,5 @@
 #include "app/app_launcher.h"
 #include "controllers/controller_registry.h"
-#include "platform/gl_driver_warmup.h"
 #include "window_icon.h"
 
 #include <QGuiApplication>
@@ -23,10 +22,7 @@ int main(int argc, char *argv[])
         return 1;
     // Reading the icon's pictures takes some 20 ms that the first frame
     // need not wait for; desktops show the icon of the desktop entry first.
-    AppLauncher::afterFirstFrame(window, [] {
-        WindowIcon::apply();
-        GlDriverWarmup::finish();
-    });
+    AppLauncher::afterFirstFrame(window, [] { WindowIcon::apply(); });
     const int code = app.exec();
     ControllerRegistry::instance().clear(); // onClose: the player pauses and is disposed
     return code;

@@ -6,7 +6,6 @@
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
-#include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
 #include "platform/window_options.h"
@@ -53,7 +52,6 @@ void prepareApplication(QGuiApplication &app)
     // thread now lets that happen while the window's types are loading.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 #endif
-    GlDriverWarmup::start(); // while the views are being built
 }
 
 void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }

@@ -11,7 +11,7 @@ namespace AppLauncher {
 // scene graph (libmpv renders through it), a texture atlas sized for the logos.
 void prepareToolkit();
 // After it: numeric locale for libmpv, names for the platform's folders;
-// the session bus and the OpenGL driver start loading on pool threads.
+// the session bus is connected to on a pool thread.
 void prepareApplication(QGuiApplication &app);
 // The program's entry only: libmpv is opened once the channel list is up
 // (see start), not when the player is built while the window comes up.
