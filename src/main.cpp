@@ -1,5 +1,6 @@
 #include "app/app_launcher.h"
 #include "controllers/controller_registry.h"
+#include "platform/gl_driver_warmup.h"
 #include "window_icon.h"
 
 #include <QGuiApplication>
@@ -22,7 +23,10 @@ int main(int argc, char *argv[])
         return 1;
     // Reading the icon's pictures takes some 20 ms that the first frame
     // need not wait for; desktops show the icon of the desktop entry first.
-    AppLauncher::afterFirstFrame(window, [] { WindowIcon::apply(); });
+    AppLauncher::afterFirstFrame(window, [] {
+        WindowIcon::apply();
+        GlDriverWarmup::finish();
+    });
     const int code = app.exec();
     ControllerRegistry::instance().clear(); // onClose: the player pauses and is disposed
     return code;

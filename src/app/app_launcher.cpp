@@ -6,6 +6,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
+#include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
 #include "platform/window_options.h"
@@ -14,6 +15,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -83,6 +85,20 @@ void loadMediaLayerOnceShown(QQuickWindow *window, MainController *main)
 }
 } // namespace
 
+namespace {
+void importWindowModules(QQmlEngine &engine)
+{
+    QQmlComponent imports(&engine);
+    imports.setData("import QtQuick\n"
+                    "import QtQuick.Controls\n"
+                    "import QtQuick.Controls.Material\n"
+                    "import QtQuick.Layouts\n"
+                    "QtObject {}\n",
+                    QUrl());
+    delete imports.create();
+}
+} // namespace
+
 QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
 {
     if (muteDebugLog)
@@ -100,6 +116,13 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     LogoThumbnails::setFolder(cache + QStringLiteral("/logos/thumbnails"));
     engine.addImageProvider(LogoThumbnails::kProviderId, new LogoThumbnailProvider);
     engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
+    // The window's modules are imported first, then the OpenGL driver starts
+    // loading on a pool thread while the views are built. Both load
+    // libraries, which the dynamic loader does one at a time: begun before
+    // the modules' plugins, the driver held them up and the first frame came
+    // later than with no early start at all.
+    importWindowModules(engine);
+    GlDriverWarmup::start();
     engine.load(QUrl(QStringLiteral("qrc:/Telvanto/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
