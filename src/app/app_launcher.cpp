@@ -83,9 +83,7 @@ void loadMediaLayerOnceShown(QQuickWindow *window, MainController *main)
         },
         Qt::QueuedConnection);
 }
-} // namespace
 
-namespace {
 void importWindowModules(QQmlEngine &engine)
 {
     QQmlComponent imports(&engine);

@@ -18,8 +18,9 @@ void prepareApplication(QGuiApplication &app);
 void loadMediaLayerAfterLaunch();
 // Creates and registers the main controller (its start-up begins), imports
 // the window's QML modules, starts loading the OpenGL driver on a pool
-// thread, then builds the root view; the window options are applied on the next loop
-// turn. Returns the window, or nullptr if the view could not be built.
+// thread, then builds the root view; the window options are applied on the
+// next loop turn. Returns the window, or nullptr if the view could not be
+// built.
 QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog = true);
 // Runs `action` on the GUI thread once, after the window's first frame.
 void afterFirstFrame(QQuickWindow *window, std::function<void()> action);

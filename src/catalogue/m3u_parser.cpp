@@ -20,13 +20,6 @@ template<size_t N> inline bool startsWith(QByteArrayView line, const char (&pref
     return line.size() >= qsizetype(N - 1) && endsAt(line, N - 1, prefix);
 }
 
-// Bytes of the UTF-8 character whose first byte is `lead`.
-inline qsizetype characterBytes(char lead)
-{
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-}
-
 // tvg-logo and group-title in one pass over the line's '=' signs, with the
 // same result as searching for each attribute on its own.
 void findLogoAndGroup(QByteArrayView line, QByteArrayView *logo, QByteArrayView *group)
@@ -89,7 +82,6 @@ void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool
 std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool, QString *error,
                                           StreamHeadersList *headers, GuideRefs *guide)
 {
-
     PlaylistItems result;
     result.reserve(text.size() / 180); // about one record per 200 bytes
     std::optional<PendingEntry> pending;
@@ -128,7 +120,7 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
                 appendRecord(result, *pending, pool, headers, guide);
             entrySeen = true;
             // The entry's text follows its eighth character, whatever that is.
-            const QByteArrayView entry = line.sliced(7 + characterBytes(line[7]));
+            const QByteArrayView entry = line.sliced(7 + Utf8Text::characterBytes(line[7]));
             // The duration runs to the first space, the name from the last comma.
             const qsizetype space = TextScan::find(entry, ' ');
             const qsizetype lastComma = TextScan::findLast(entry, ',');

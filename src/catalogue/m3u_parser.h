@@ -14,11 +14,11 @@ class StringPool;
 // in the order of their entry lines. Fails (nullopt) on an entry line
 // shorter than eight characters, and on bytes that are not UTF-8 anywhere
 // in the text, which are the fault told when there are both; nothing parsed
-// before a fault is returned. With `headers`, also collects the HTTP headers entries ask for
-// (stream_options.h), in playlist order, one per address that names any.
-// With `guide`, also the header's guide addresses and the entries' guide
-// channel ids (guide_refs.h). The bytes are read as they are: the text is
-// never decoded whole, only the fields kept.
+// before a fault is returned. With `headers`, also collects the HTTP headers
+// entries ask for (stream_options.h), in playlist order, one per address
+// that names any. With `guide`, also the header's guide addresses and the
+// entries' guide channel ids (guide_refs.h). The bytes are read as they
+// are: the text is never decoded whole, only the fields kept.
 std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView utf8, StringPool *pool = nullptr, QString *error = nullptr,
                                           StreamHeadersList *headers = nullptr, GuideRefs *guide = nullptr);
 

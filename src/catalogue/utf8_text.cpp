@@ -10,22 +10,9 @@ inline unsigned char byteAt(QByteArrayView s, qsizetype i) { return static_cast<
 // The character starting at byte `i` of valid UTF-8, and its length.
 char32_t decodeAt(QByteArrayView s, qsizetype i, int *length)
 {
-    const unsigned char lead = byteAt(s, i);
-    int n;
-    char32_t c;
-    if (lead < 0x80) {
-        *length = 1;
-        return lead;
-    } else if (lead < 0xE0) {
-        n = 2;
-        c = lead & 0x1F;
-    } else if (lead < 0xF0) {
-        n = 3;
-        c = lead & 0x0F;
-    } else {
-        n = 4;
-        c = lead & 0x07;
-    }
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    const int n = int(Utf8Text::characterBytes(s[i]));
+    char32_t c = byteAt(s, i) & kLeadBits[n];
     for (int k = 1; k < n; ++k)
         c = (c << 6) | (byteAt(s, i + k) & 0x3F);
     *length = n;

@@ -10,6 +10,13 @@
 
 namespace Utf8Text {
 
+// Bytes of the UTF-8 character whose first byte is `lead`.
+inline qsizetype characterBytes(char lead)
+{
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
 // toString() for a field with characters beyond ASCII.
 QString toStringSlow(QByteArrayView utf8);
 
