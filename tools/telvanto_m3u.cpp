@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +58,11 @@ int main(int argc, char *argv[])
         return printPlaylist(std::nullopt, file.errorString(), args->output, {});
     QString error;
     // One large input, then the process ends: the heap is prepared once for
-    // the records (up to about three times the file; its bytes are read as
-    // they are), and a regular file is mapped rather than copied.
-    prepareHeapForOneShot(std::size_t(file.size()) * 3);
+    // the records, and a regular file is mapped rather than copied. Records
+    // of new channels take about 2.3 times their bytes; a playlist beyond a
+    // few megabytes repeats its channels (the region one needs about 11 MB for its
+    // 14.5), so past 16 MB pages are left to come as the parse asks for them.
+    prepareHeapForOneShot(std::min<std::size_t>(std::size_t(file.size()) * 3, 16u << 20));
     const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
     const QByteArray bytes =
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()) : file.readAll();
