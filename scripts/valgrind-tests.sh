@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR [TEST...]}" && pwd)
 shift
 tests=("$@")
-[ ${#tests[@]} -gt 0 ] || tests=(tst_playlist_item tst_m3u_parser tst_api_provider tst_backend
+[ ${#tests[@]} -gt 0 ] || tests=(tst_cache_pruning tst_playlist_item tst_m3u_parser tst_api_provider tst_backend
                                 tst_remote_config_notices tst_catalogue tst_favorites_history tst_programme_guide)
 logs="$build/valgrind"
 mkdir -p "$logs"

@@ -2,13 +2,16 @@
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
+#include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
 #include "themes/theme.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QQuickItem>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 #include <QtQml/qqmlextensionplugin.h>
@@ -106,6 +109,12 @@ class TestAppWindow : public QObject
     }
 
     MainController *main() const { return ControllerRegistry::instance().find<MainController>(); }
+
+    // The name a logo and its copies are kept under in the disk cache.
+    static QString cacheKey(const QString &address)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
+    }
 
     static QStringList channelNames(MainController *m)
     {
@@ -302,6 +311,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
         QTest::qWait(1500);
         QCOMPARE(server.requestCount("/logo/1.png"), before);
+    }
+
+    // Once the window is up, a logo cache over its size loses the files
+    // used the longest time ago.
+    void logoCacheStaysWithinItsSize()
+    {
+        const QString logos = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/logos";
+        const QDateTime threeDaysAgo = QDateTime::currentDateTimeUtc().addDays(-3);
+        for (const QFileInfo &info : QDir(logos).entryInfoList(QDir::Files)) {
+            QFile file(info.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(threeDaysAgo, QFileDevice::FileModificationTime));
+        }
+        const QString kept = logos + '/' + cacheKey(server.baseUrl() + "/logo/1.png");
+        QVERIFY(QFile::exists(kept)); // by the runs before
+        // Older than everything else, and alone past the limit.
+        QFile stale(logos + "/stale");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        QVERIFY(stale.resize(LogoLoader::kDiskBudget.limitBytes));
+        QVERIFY(stale.setFileTime(threeDaysAgo.addDays(-7), QFileDevice::FileModificationTime));
+        stale.close();
+
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(stale.fileName()), 10000);
+        QVERIFY(QFile::exists(kept)); // the rest fits
+    }
+
+    // A logo or a copy read from the disk counts as used, so pruning keeps
+    // it. (A window of this process would take them from Qt's own cache of
+    // pictures instead, so the readers are asked here directly.)
+    void readLogosCountAsUsed()
+    {
+        const QString logos = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/logos";
+        const QString address = server.baseUrl() + "/logo/1.png";
+        const QString key = cacheKey(address);
+        const QStringList copies = QDir(logos + "/thumbnails").entryList({key + "-*.png"}, QDir::Files);
+        QVERIFY(!copies.isEmpty()); // kept by the runs before
+        const QString copy = logos + "/thumbnails/" + copies.first();
+        const QString logo = logos + '/' + key;
+        const QDateTime threeDaysAgo = QDateTime::currentDateTimeUtc().addDays(-3);
+        for (const QString &path : {logo, copy}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(threeDaysAgo, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!LogoLoader(logos).storedBytes(QUrl(address)).isEmpty());
+        const QString size = copies.first().section(u'-', 1).chopped(4); // "<width>x<height>"
+        QSize read;
+        QVERIFY(!LogoThumbnailProvider()
+                     .requestImage(size + '/' + QString::fromLatin1(QUrl::toPercentEncoding(address)), &read, {})
+                     .isNull());
+        for (const QString &path : {logo, copy}) {
+            const QDateTime used = QFileInfo(path).lastModified();
+            QVERIFY2(used > threeDaysAgo.addDays(2), qPrintable(path + ": " + used.toString(Qt::ISODate)));
+        }
     }
 
     // Only a 200 answer with a body that decodes as a picture shows and is

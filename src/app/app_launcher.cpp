@@ -1,6 +1,7 @@
 #include "app_launcher.h"
 
 #include "app/app_bindings.h"
+#include "base/cache_pruning.h"
 #include "base/debug_log.h"
 #include "base/memory_release.h"
 #include "controllers/controller_registry.h"
@@ -108,10 +109,12 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     // The engine cancels waiting logo requests from its image thread while it
     // is being destroyed, after its own children are gone: the loader they
     // call into is the application's, and is freed only once the engine is.
-    auto *logos = new LogoLoader(cache + QStringLiteral("/logos"), QCoreApplication::instance());
+    const QString logoFolder = cache + QStringLiteral("/logos");
+    const QString thumbnailFolder = logoFolder + QStringLiteral("/thumbnails");
+    auto *logos = new LogoLoader(logoFolder, QCoreApplication::instance());
     QObject::connect(&engine, &QObject::destroyed, logos, &QObject::deleteLater);
     engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider(logos));
-    LogoThumbnails::setFolder(cache + QStringLiteral("/logos/thumbnails"));
+    LogoThumbnails::setFolder(thumbnailFolder);
     engine.addImageProvider(LogoThumbnails::kProviderId, new LogoThumbnailProvider);
     engine.addImportPath(QStringLiteral("qrc:/")); // where the Telvanto module lives
     // The window's modules are imported first, then the OpenGL driver starts
@@ -132,6 +135,14 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     if (MpvLibrary::loadingDeferred())
         loadMediaLayerOnceShown(window, registry.find<MainController>());
     QTimer::singleShot(0, window, [window] { WindowOptions::apply(window); });
+    // The logos kept on disk stay within their sizes; the folders are listed
+    // once the window is up, away from the start.
+    afterFirstFrame(window, [logoFolder, thumbnailFolder] {
+        QThreadPool::globalInstance()->start([logoFolder, thumbnailFolder] {
+            CachePruning::prune(logoFolder, LogoLoader::kDiskBudget);
+            CachePruning::prune(thumbnailFolder, LogoThumbnails::kDiskBudget);
+        });
+    });
     return window;
 }
 

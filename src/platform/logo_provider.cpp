@@ -1,5 +1,6 @@
 #include "logo_provider.h"
 
+#include "base/cache_pruning.h"
 #include "platform/logo_thumbnails.h"
 
 #include <QBuffer>
@@ -144,6 +145,7 @@ QByteArray LogoLoader::storedBytes(const QUrl &url) const
     QFile stored(diskPath(url.toString()));
     if (!stored.open(QIODevice::ReadOnly) || stored.size() > kLargestLogo)
         return {};
+    CachePruning::markUsed(stored);
     return stored.readAll();
 }
 

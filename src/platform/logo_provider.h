@@ -1,4 +1,6 @@
 #pragma once
+#include "base/cache_pruning.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
@@ -42,6 +44,8 @@ class LogoLoader : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kLargestLogo = 8 * 1024 * 1024;
+    // The logos kept on disk: thousands of them, mostly tens of kilobytes.
+    static constexpr CachePruning::Budget kDiskBudget{256 << 20, 192 << 20};
 
     explicit LogoLoader(const QString &cacheFolder, QObject *parent = nullptr);
     // GUI thread: answers the wait at once from the caches, or when the fetch ends.

@@ -1,5 +1,7 @@
 #include "logo_thumbnails.h"
 
+#include "base/cache_pruning.h"
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <QDir>
@@ -74,7 +76,8 @@ QImage LogoThumbnailProvider::requestImage(const QString &id, QSize *size, const
         return {};
     const QUrl logo(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
     const QString file = LogoThumbnails::path(logo, thumbnailSize);
-    QImageReader reader(file, "png");
+    QFile stored(file);
+    QImageReader reader(&stored, "png");
     QImage image;
     // A copy is never larger than its row; anything else is not one of ours.
     if (reader.size().isValid() && reader.size().width() <= thumbnailSize.width() &&
@@ -82,6 +85,8 @@ QImage LogoThumbnailProvider::requestImage(const QString &id, QSize *size, const
         image = reader.read();
     if (image.isNull())
         QFile::remove(file);
+    else
+        CachePruning::markUsed(stored);
     *size = image.size();
     return image;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/cache_pruning.h"
+
 #include <QImage>
 #include <QObject>
 #include <QQuickImageProvider>
@@ -26,6 +28,9 @@ public:
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit LogoThumbnails(QObject *parent) : QObject(parent) {}
     static LogoThumbnails *create(QQmlEngine *, QJSEngine *);
+
+    // The copies kept on disk, a few kilobytes each.
+    static constexpr CachePruning::Budget kDiskBudget{64 << 20, 48 << 20};
 
     // Where the copies are kept; set before the window is loaded.
     static void setFolder(const QString &folder);
