@@ -15,8 +15,10 @@ class TestCatalogue : public QObject
     Q_OBJECT
     TestEnvironment env;
     LoopbackServer server;
-    QHash<QByteArray, int> failuresLeft; // path -> answers still to fail
-    QHash<QByteArray, int> delays;       // path -> milliseconds before the head
+    QHash<QByteArray, int> failuresLeft;  // path -> answers still to fail
+    QHash<QByteArray, int> delays;        // path -> milliseconds before the head
+    QHash<QByteArray, int> statuses;      // path -> the status every answer has
+    QHash<QByteArray, QByteArray> bodies; // path -> a playlist of its own
     MainController *main = nullptr;
 
     static QByteArray playlist(const QByteArray &tag)
@@ -63,9 +65,11 @@ private slots:
                 --failuresLeft[r.path];
                 return HttpResponse::text("boom", "text/plain", 500);
             }
+            if (statuses.contains(r.path))
+                return HttpResponse::text("no", "text/plain", statuses.value(r.path));
             if (!r.path.startsWith("/iptv/"))
                 return HttpResponse::notFound();
-            HttpResponse ok = HttpResponse::text(playlist(r.path.mid(6)), "audio/x-mpegurl");
+            HttpResponse ok = HttpResponse::text(bodies.value(r.path, playlist(r.path.mid(6))), "audio/x-mpegurl");
             ok.headDelayMs = delays.value(r.path);
             return ok;
         });
@@ -185,28 +189,100 @@ private slots:
         main->lists()->setFavorites({});
     }
 
-    void overlappingDownloadsEndWithTheLast()
+    // A slow download for a mode the user has left fills that mode's cache and
+    // changes nothing that is shown: the choice made last decides the list.
+    void overlappingDownloadsShowTheLastChoice_data()
     {
-        // Two modes not loaded yet: a slow one chosen first, a quick one second.
-        main->setSelectedMode("All Channels");
-        QCoro::waitFor(main->getListAsync());
+        QTest::addColumn<QString>("then");      // the second choice: a mode, or "Favorites"
+        QTest::addColumn<bool>("slowFails");    // the first (slow) download fails
+        QTest::addColumn<QString>("shownLink"); // the last row shown afterwards
+        QTest::newRow("a quicker mode") << "Regions" << false << "http://s/index.region.m3u/6";
+        QTest::newRow("favourites") << "Favorites" << false << "http://s/index.m3u/2";
+        QTest::newRow("the slow one fails") << "Regions" << true << "http://s/index.region.m3u/6";
+    }
+    void overlappingDownloadsShowTheLastChoice()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, slowFails);
+        QFETCH(QString, shownLink);
+        choose("All Channels");
         // Fresh caches for the two modes come from a second controller.
         auto *fresh = new MainController(nullptr);
         QCoro::waitFor(fresh->onInit());
+        fresh->lists()->setFavorites({fresh->cacheFor("All Channels").at(1)});
         delays["/iptv/index.country.m3u"] = 1500;
         delays["/iptv/index.region.m3u"] = 200;
-        QSignalSpy loading(fresh, &MainController::isListLoadingChanged);
+        failuresLeft["/iptv/index.country.m3u"] = slowFails ? 1 : 0;
+        QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Countries");
         auto slow = fresh->getListAsync();
-        fresh->setSelectedMode("Regions");
-        auto quick = fresh->getListAsync();
-        QTRY_VERIFY_WITH_TIMEOUT(!fresh->isListLoading(), 5000); // lowered by the first to end
-        QVERIFY(!fresh->cacheFor("Regions").isEmpty());
-        QVERIFY(fresh->cacheFor("Countries").isEmpty());
+        QCoro::Task<> quick;
+        if (then == "Favorites") {
+            fresh->toggleSearchMode(false);
+        } else {
+            fresh->setSelectedMode(then);
+            quick = fresh->getListAsync();
+            QCoro::waitFor(std::move(quick));
+        }
         QCoro::waitFor(std::move(slow));
-        QCoro::waitFor(std::move(quick));
-        QCOMPARE(fresh->channels().constLast()->link(), QString("http://s/index.country.m3u/6"));
-        QVERIFY(!fresh->cacheFor("Countries").isEmpty());
+        QCOMPARE(fresh->cacheFor("Countries").isEmpty(), slowFails);
+        QVERIFY(dialogs.isEmpty()); // a failure nobody waits for any more is not reported
+        QCOMPARE(fresh->channels().constLast()->link(), shownLink);
+        QVERIFY(!fresh->isListLoading());
+        if (then == "Favorites") {
+            QVERIFY(!fresh->isBrowseMode());
+            QVERIFY(fresh->showChannels());
+        } else {
+            QCOMPARE(fresh->selectedMode(), then);
+            QVERIFY(!fresh->showChannels()); // the group titles of the mode shown
+            QCOMPARE(fresh->categories().size(), 5);
+        }
+        fresh->lists()->setFavorites({});
+        delays.clear();
+        failuresLeft.clear();
+        delete fresh;
+    }
+
+    // The collection no longer publishes its region playlist: a 404, and only
+    // a 404, makes the regions from the country playlist.
+    void regionsWithoutTheRegionPlaylist_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("regions"); // empty: the error dialog
+        QTest::newRow("404") << 404
+                             << QStringList{"Benelux",        "Europe",        "Europe, the Middle East and Africa",
+                                            "European Union", "Nordics",       "Northern Europe",
+                                            "United Nations", "Western Europe"};
+        QTest::newRow("500") << 500 << QStringList{};
+        QTest::newRow("403") << 403 << QStringList{};
+    }
+    void regionsWithoutTheRegionPlaylist()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, regions);
+        statuses["/iptv/index.region.m3u"] = status;
+        bodies["/iptv/index.country.m3u"] = "#EXTM3U\n"
+                                            "#EXTINF:-1 group-title=\"Netherlands\",NPO 1\nhttp://s/npo1\n"
+                                            "#EXTINF:-1 group-title=\"Belgium\",Een\nhttp://s/een\n"
+                                            "#EXTINF:-1 group-title=\"Netherlands\",Een\nhttp://s/een\n"
+                                            "#EXTINF:-1 group-title=\"Sweden\",SVT1\nhttp://s/svt1\n";
+        auto *fresh = new MainController(nullptr);
+        QCoro::waitFor(fresh->onInit());
+        QSignalSpy dialogs(fresh, &MainController::dialogRequested);
+        fresh->setSelectedMode("Regions");
+        QCoro::waitFor(fresh->getListAsync());
+        QCOMPARE(fresh->categories(), regions);
+        QCOMPARE(dialogs.size(), regions.isEmpty() ? 1 : 0);
+        if (!regions.isEmpty()) {
+            QCOMPARE(fresh->cacheFor("Countries").size(), 4); // filled on the way
+            fresh->filterChannelsByGroupTitle("Europe");
+            QStringList names;
+            for (const auto &i : fresh->channels())
+                names << i->name();
+            QCOMPARE(names, (QStringList{"Een", "NPO 1", "SVT1"})); // Een once, though under two countries
+        }
+        statuses.clear();
+        bodies.clear();
         delete fresh;
     }
 };

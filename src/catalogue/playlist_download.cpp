@@ -82,6 +82,7 @@ QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
         co_return result;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.httpStatus = status;
     if (status != 0 && (status < 200 || status > 299)) {
         result.error = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         co_return result;

@@ -14,6 +14,7 @@ struct PlaylistResult
 {
     std::optional<PlaylistItems> items; // absent when the download failed
     QString error;                      // reason phrase or connection error
+    int httpStatus = 0;                 // the final answer's status; 0 when none came
     StreamHeadersList headers;          // the HTTP headers entries ask for, by address
     GuideRefs guide;                    // the programme guide's addresses and channel ids
     bool ok() const { return items.has_value(); }

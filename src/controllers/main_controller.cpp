@@ -133,10 +133,15 @@ void MainController::showPlaylist(PlaylistResult result)
     if (!result.ok())
         openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     else
-        m_streamHeaders.merge(result.headers);
-    m_channels.setItems(result.ok() ? std::move(*result.items) : PlaylistItems());
-    if (result.ok())
-        ProgrammeGuide::instance()->addPlaylist(result.guide); // loads a moment after the list is shown
+        keepPlaylist(ListMode::AllChannels, result);
+    m_channels.setItems(result.ok() ? m_caches[size_t(ListMode::AllChannels)] : PlaylistItems());
+}
+
+void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
+{
+    m_streamHeaders.merge(result.headers);
+    m_caches[size_t(mode)] = std::move(*result.items);
+    ProgrammeGuide::instance()->addPlaylist(result.guide); // loads a moment after the list is shown
 }
 
 QVariantMap MainController::errorDialog(const QString &message) const

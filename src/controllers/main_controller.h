@@ -110,6 +110,9 @@ public:
     QCoro::Task<> fetchPlaylist(QString url);
     // Shows a downloaded playlist, or the error dialog and an empty list.
     void showPlaylist(PlaylistResult result);
+    // A downloaded playlist becomes its mode's cache; its stream headers and
+    // guides are kept whether or not the mode is still shown.
+    void keepPlaylist(ListMode mode, PlaylistResult &result);
     QVariantMap errorDialog(const QString &message) const;
     void openDialog(const QVariantMap &dialog);
 
@@ -117,6 +120,7 @@ public:
     Q_INVOKABLE void getList(); // started without waiting by the sidebar
     QCoro::Task<> getListAsync();
     QCoro::Task<> channelsUpdate(QString url);
+    QCoro::Task<PlaylistResult> regionsFromCountries();
     void getCategories();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
     Q_INVOKABLE void search(const QString &query);
@@ -207,6 +211,7 @@ private:
     QStringList m_categories;
     std::array<PlaylistItems, kListModes> m_caches; // by ListMode; empty until loaded
     bool m_isBrowseMode = true;
+    quint64 m_listChoice = 0; // counts the choices of what the list shows; the last one's download shows
 
     UrlOpener m_urlOpener;
     StreamHeadersRegistry m_streamHeaders;

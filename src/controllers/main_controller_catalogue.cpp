@@ -1,6 +1,9 @@
 // List modes, their caches, the group filter and the search.
 #include "main_controller.h"
 
+#include "base/debug_log.h"
+#include "catalogue/api_provider.h"
+#include "catalogue/region_fallback.h"
 #include "controllers/favorites_history.h"
 
 #include <algorithm>
@@ -16,9 +19,13 @@ void MainController::getList() { getListAsync(); }
 QCoro::Task<> MainController::getListAsync()
 {
     const ListMode mode = m_selectedMode;
+    const quint64 choice = ++m_listChoice;
     m_searchController.clear();
     setIsListLoading(true);
     co_await channelsUpdate(playlistUrl(mode));
+    // A later choice owns what is shown: this one only filled its cache.
+    if (choice != m_listChoice)
+        co_return;
     setShowChannels(mode == ListMode::AllChannels);
     setIsListLoading(false);
 }
@@ -26,16 +33,42 @@ QCoro::Task<> MainController::getListAsync()
 QCoro::Task<> MainController::channelsUpdate(QString url)
 {
     const ListMode mode = m_selectedMode;
-    PlaylistItems &cache = m_caches[size_t(mode)];
-    if (!cache.isEmpty()) {
-        m_channels.setItems(cache);
-    } else {
-        co_await fetchPlaylist(url);
-        cache = channels(); // stays empty after a failed or empty download
+    const quint64 choice = m_listChoice;
+    if (m_caches[size_t(mode)].isEmpty()) {
+        PlaylistResult result = co_await m_apiProvider->fetchPlaylist(url);
+        if (mode == ListMode::Regions && result.httpStatus == 404)
+            result = co_await regionsFromCountries();
+        if (result.ok())
+            keepPlaylist(mode, result);
+        if (choice != m_listChoice)
+            co_return; // the user has chosen something else meanwhile
+        if (!result.ok())
+            openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     }
+    m_channels.setItems(m_caches[size_t(mode)]); // empty after a failed or empty download
     if (mode != ListMode::AllChannels)
         getCategories();
     m_currentChannels = channels();
+}
+
+// The collection has stopped publishing its region playlist: the regions are
+// then made of the country playlist's channels (which also fills that mode's
+// cache) and the shipped table of each region's countries.
+QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
+{
+    DebugLog::write(QString::fromUtf8("No region playlist: regions built from the country playlist"));
+    PlaylistResult result;
+    if (m_caches[size_t(ListMode::Countries)].isEmpty()) {
+        PlaylistResult countries = co_await m_apiProvider->fetchPlaylist(playlistUrl(ListMode::Countries));
+        if (!countries.ok()) {
+            result.error = countries.error;
+            co_return result;
+        }
+        keepPlaylist(ListMode::Countries, countries);
+    }
+    result.items =
+        RegionFallback::regionsFromCountries(m_caches[size_t(ListMode::Countries)], RegionFallback::shippedTable());
+    co_return result;
 }
 
 void MainController::getCategories()
@@ -129,6 +162,7 @@ void MainController::onSearchFieldChanged()
 
 void MainController::toggleSearchMode(bool browse)
 {
+    ++m_listChoice; // a download still running no longer decides the list
     setIsBrowseMode(browse);
     m_searchController.clear();
     m_channels.clear();
