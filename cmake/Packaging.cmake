@@ -38,4 +38,8 @@ set(TELVANTO_RUNTIME_PACKAGES
     fonts-dejavu-core fonts-material-design-icons-iconfont fonts-font-awesome
     xdg-utils)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${TELVANTO_RUNTIME_PACKAGES})
+# Channel names come in every script; without these fonts many are drawn as
+# boxes, but the program works, so (as Debian's desktop programs do with
+# fonts) they are recommended rather than required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 include(CPack)

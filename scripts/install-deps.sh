@@ -15,6 +15,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
   fonts-material-design-icons-iconfont fonts-font-awesome xdg-utils
+  # channel names in every script: Chinese, Japanese, Korean, Arabic, Hebrew, Indic, Thai, emoji
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 if [ "${1:-}" = --test ]; then
   packages+=(

@@ -62,7 +62,8 @@ PlaylistItems regionsFromCountries(const PlaylistItems &countryItems, const Regi
             EntryTextsPtr &entry = entries[region + QChar(0) + item->duration()];
             if (!entry)
                 entry = new EntryTexts(item->duration(), region);
-            auto *copy = new PlaylistItem(entry, ChannelTextsPtr(new ChannelTexts(item->name(), item->logo(), item->link())));
+            auto *copy =
+                new PlaylistItem(entry, ChannelTextsPtr(new ChannelTexts(item->name(), item->logo(), item->link())));
             rows.push_back({&entry->groupTitle, PlaylistItemPtr(copy)});
         }
     }

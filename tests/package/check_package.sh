@@ -75,6 +75,11 @@ done
 for p in libqt6test6 qml6-module-qttest xvfb xdotool ffmpeg mpv valgrind; do
   grep -qx "$p" <<<"$names" && fail "Depends names $p, which only the tests use"
 done
+# The fonts for channel names in every script are recommended.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+  grep -qw -- "$p" <<<"$recommends" || fail "Recommends lacks $p"
+done
 # Every dependency is a package this Debian knows (here: one that is installed).
 for p in $names; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \

@@ -91,6 +91,7 @@ Item {
                             height: nameLabel.height
                             Label {
                                 id: nameLabel
+                                objectName: "channelName"
                                 width: parent.width - (failedMark.active ? 20 : 0)
                                 text: row.name
                                 textFormat: Text.PlainText
