@@ -40,6 +40,42 @@ private slots:
         QVERIFY(!later);
         QTRY_VERIFY(later);
     }
+
+    // The client APIs the program was written for: 2.x. From 2.3 (mpv
+    // 0.38) "loadfile" takes a playlist index before its options.
+    void clientApiVersions_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("index");
+        QTest::newRow("mpv 0.34 (1.109)") << 1 << 109 << false << false;
+        QTest::newRow("mpv 0.35 (2.0)") << 2 << 0 << true << false;
+        QTest::newRow("mpv 0.37 (2.2)") << 2 << 2 << true << false;
+        QTest::newRow("mpv 0.38 (2.3)") << 2 << 3 << true << true;
+        QTest::newRow("mpv 0.40 (2.5)") << 2 << 5 << true << true;
+        QTest::newRow("a next major (3.0)") << 3 << 0 << false << true;
+    }
+    void clientApiVersions()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(bool, accepted);
+        QFETCH(bool, index);
+        const unsigned long version = MPV_MAKE_VERSION(major, minor);
+        QCOMPARE(MpvLibrary::acceptsClientApi(version), accepted);
+        QCOMPARE(MpvLibrary::loadfileTakesIndex(version), index);
+    }
+
+    // The library on this machine is one of them, and its version was read.
+    void theInstalledLibraryIsAccepted()
+    {
+        const MpvLibrary &library = MpvLibrary::get();
+        QVERIFY2(library.loaded, qPrintable(library.failure));
+        QVERIFY(library.failure.isEmpty());
+        QCOMPARE(library.clientApi >> 16, 2ul);
+        QVERIFY(library.clientApi >= MPV_MAKE_VERSION(2, 0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMpvLibrary)

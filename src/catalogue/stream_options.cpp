@@ -98,3 +98,29 @@ PipeSplit splitPipeHeaders(const QString &link)
         return {link, {}};
     return split;
 }
+
+bool isSendableHeaderValue(QStringView value)
+{
+    for (QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const QString &link, QString *dropped)
+{
+    StreamHeaders headers = fromPlaylist;
+    const StreamHeaders onLink = splitPipeHeaders(link).headers;
+    if (!onLink.userAgent.isEmpty())
+        headers.userAgent = onLink.userAgent;
+    if (!onLink.referrer.isEmpty())
+        headers.referrer = onLink.referrer;
+    const char *bad = !isSendableHeaderValue(headers.userAgent)  ? "user agent"
+                      : !isSendableHeaderValue(headers.referrer) ? "referrer"
+                                                                 : nullptr;
+    if (!bad)
+        return headers;
+    if (dropped)
+        *dropped = QStringLiteral("the %1 holds a control character").arg(QLatin1String(bad));
+    return {};
+}

@@ -58,6 +58,17 @@ struct PipeSplit
 // The link as it is, with no headers, when it has no such part.
 PipeSplit splitPipeHeaders(const QString &link);
 
+// Whether a header value can be sent as it is. A line break would end the
+// header and start one the playlist wrote; NUL and the other control
+// characters (C0, DEL) have no place in a header either.
+bool isSendableHeaderValue(QStringView value);
+
+// The headers to open a link with: those its playlist names (entry
+// attributes, option lines), each replaced by the one written on the link
+// itself. None at all when any of them cannot be sent as it is: the
+// channel opens without them, and `dropped` says why.
+StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const QString &link, QString *dropped = nullptr);
+
 // Every address's headers from the playlists loaded during the run; a later
 // playlist's word for an address replaces an earlier one's. Channels played
 // from favourites or history are separate records with the same address,

@@ -1,5 +1,6 @@
 #include "channel_memory.h"
 
+#include "base/debug_log.h"
 #include "catalogue/stream_options.h"
 #include "controllers/channel_zapping.h"
 #include "controllers/main_controller.h"
@@ -78,15 +79,13 @@ void ChannelMemory::onBufferingChanged()
 FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
 {
     FileOptions options;
-    StreamHeaders headers;
+    StreamHeaders fromPlaylist;
     if (m_controller && m_controller->mainController())
-        headers = m_controller->mainController()->streamHeaders().headersFor(link);
-    // Headers written on the address itself are the most specific word.
-    const StreamHeaders onAddress = splitPipeHeaders(link).headers;
-    if (!onAddress.userAgent.isEmpty())
-        headers.userAgent = onAddress.userAgent;
-    if (!onAddress.referrer.isEmpty())
-        headers.referrer = onAddress.referrer;
+        fromPlaylist = m_controller->mainController()->streamHeaders().headersFor(link);
+    QString dropped;
+    const StreamHeaders headers = headersToSend(fromPlaylist, link, &dropped);
+    if (!dropped.isEmpty())
+        DebugLog::write(QStringLiteral("Stream headers dropped: ") + dropped);
     if (!headers.userAgent.isEmpty())
         options << FileOption{"user-agent", headers.userAgent};
     if (!headers.referrer.isEmpty())

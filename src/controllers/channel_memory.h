@@ -37,7 +37,8 @@ public:
     // marked, one that plays is unmarked, and track choices apply to its player.
     void attach(VideoPlayerController *controller);
 
-    // Per-file options to open a channel with.
+    // Per-file options to open a channel with: its HTTP headers (none when
+    // any of them cannot be sent as it is; logged) and its kept track choices.
     FileOptions fileOptionsFor(const QString &link) const;
     // What the player opens for a link: the link without headers written onto it.
     static QString addressToOpen(const QString &link);

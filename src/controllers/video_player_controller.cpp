@@ -107,7 +107,12 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     }
     setIsFavorite(m_lists->isFavorite(item->link()));
     m_openedZap = zap;
-    m_player->open(ChannelMemory::addressToOpen(item->link()), ChannelMemory::instance()->fileOptionsFor(item->link()));
+    // Every channel comes from a downloaded playlist, or from a favourite or
+    // history record of one (the preferences file, which can be edited):
+    // network streams only. A refused address ends as unavailable.
+    const StreamAddressRules rules;
+    m_player->open(ChannelMemory::addressToOpen(item->link()), ChannelMemory::instance()->fileOptionsFor(item->link()),
+                   rules);
 }
 
 void VideoPlayerController::selectHistoryAt(int index)

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QTimer>
+#include <limits>
 #include <mpv/client.h>
 
 #include "player/mpv_library.h"
@@ -33,8 +34,18 @@ const char *const kInitialProperties[][2] = {
     {"demuxer-max-bytes", "33554432"},
     {"demuxer-max-back-bytes", "33554432"},
     {"vo", "null"},
-    {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
-                       "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"},
+    // What FFmpeg may open inside a stream (HLS lists, segments and keys,
+    // RTSP's transports): the network only, never a file a remote list
+    // names. "data" stays for keys and segments written into the list
+    // itself; it reads nothing but the list's own text. FFmpeg's picky
+    // extension check (present since the 2025 fixes) refuses segments
+    // named ".php" or ".jpg" even over HTTP; what it guarded against, a
+    // local file read in a chosen format, the list above already rules out.
+    {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,extension_picky=0,"
+                       "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]"},
+    // An m3u or pls over the network names only network streams (libmpv's
+    // default; the address policy keeps the first file on the network).
+    {"load-unsafe-playlists", "no"},
     {"sub-ass", "no"},
     {"sub-visibility", "no"},
     {"secondary-sub-visibility", "no"},
@@ -90,6 +101,13 @@ const uint64_t kLoadHook = 100;
 using MpvNode::member;
 
 int64_t intValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0; }
+
+// A side of the picture as the stream reports it; 0 (absent) when it is none.
+int pictureSide(const mpv_node *node)
+{
+    const int64_t v = intValue(node);
+    return v > 0 && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+}
 } // namespace
 
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
@@ -103,18 +121,22 @@ void MediaPlayer::create()
 {
     if (m_disposed)
         return;
-    auto fail = [this](const char *why) {
-        DebugLog::write(QString::fromUtf8(why));
+    auto fail = [this](const QString &why) {
+        DebugLog::write(why);
         m_core.reset();
         m_mpv = nullptr;
         m_failed = true;
         notifyGates(); // waiting operations go on, and do nothing
-        emit error(QString::fromUtf8(why));
+        emit error(why);
     };
+    const MpvLibrary &library = MpvLibrary::get();
+    if (!library.loaded) // not there, or of a client API the program was not written for
+        return fail(library.failure);
+    m_loadfileTakesIndex = MpvLibrary::loadfileTakesIndex(library.clientApi);
     // mpv_create fails, for one, when LC_NUMERIC is not "C".
     mpv_handle *h = mpv_create();
     if (!h)
-        return fail("mpv_create failed");
+        return fail(QStringLiteral("mpv_create failed"));
     m_core.reset(h, [](mpv_handle *h) { mpv_terminate_destroy(h); });
     m_mpv = h;
     mpv_set_option_string(m_mpv, MpvProperty::VideoTrack, "no");
@@ -125,7 +147,7 @@ void MediaPlayer::create()
     for (const auto &o : kStartOptions)
         mpv_set_option_string(m_mpv, o[0], o[1]);
     if (mpv_initialize(m_mpv) < 0)
-        return fail("mpv_initialize failed");
+        return fail(QStringLiteral("mpv_initialize failed"));
     // libmpv's threads only post a queued call; events are drained here, in order.
     mpv_set_wakeup_callback(
         m_mpv,
@@ -159,6 +181,11 @@ QCoro::Task<mpv_handle *> MediaPlayer::handle()
 
 void MediaPlayer::notifyGates() { m_gates.notifyAll(); }
 
+bool MediaPlayer::isRequested(int64_t entry) const
+{
+    return m_requestedEntry >= 0 && entry >= m_requestedEntry && entry <= m_requestedLastEntry;
+}
+
 void MediaPlayer::setAttaching(bool attaching)
 {
     m_attaching = attaching;
@@ -175,7 +202,7 @@ void MediaPlayer::drainEvents()
     }
     if (m_mpv && m_pendingHook) {
         // Every line logged before the hook has been read.
-        m_logsCurrent = m_hookForRequested && m_requestedEntry >= 0 && m_startedEntry == m_requestedEntry;
+        m_logsCurrent = m_hookForRequested && isRequested(m_startedEntry);
         mpv_hook_continue(m_mpv, m_pendingHook);
         m_pendingHook = 0;
     }
@@ -257,8 +284,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         case VideoOutParams:
             if (prop->format == MPV_FORMAT_NODE) {
                 const auto *node = static_cast<const mpv_node *>(prop->data);
-                int w = int(intValue(member(*node, "dw")));
-                int h = int(intValue(member(*node, "dh")));
+                int w = pictureSide(member(*node, "dw"));
+                int h = pictureSide(member(*node, "dh"));
                 const int64_t rotate = intValue(member(*node, "rotate"));
                 if (rotate != 0 && rotate != 180)
                     std::swap(w, h);
@@ -286,7 +313,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if (m_pendingHook)
             mpv_hook_continue(m_mpv, m_pendingHook);
         m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
-        m_hookForRequested = m_startedEntry == m_requestedEntry;
+        m_hookForRequested = isRequested(m_startedEntry);
         return;
     }
     if (!m_ready)
@@ -310,7 +337,18 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         // Only the file last asked for: a channel zapped past may report its
         // failure after the next one was requested.
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR && end->playlist_entry_id == m_requestedEntry)
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && isRequested(end->playlist_entry_id) &&
+            end->playlist_insert_num_entries > 0) {
+            // The address held a playlist, and libmpv put its entries in
+            // its place: they are the channel now. Their log lines count;
+            // an entry's failed end counts only for the last one, when
+            // libmpv has nothing left to try.
+            m_requestedEntry = end->playlist_insert_id;
+            m_requestedLastEntry = end->playlist_insert_id + end->playlist_insert_num_entries - 1;
+            break;
+        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR && m_requestedEntry >= 0 &&
+            end->playlist_entry_id == m_requestedLastEntry)
             emit error(QString::fromUtf8(mpv_error_string(end->error)));
         break;
     }
@@ -373,16 +411,21 @@ void MediaPlayer::setFlag(const char *name, bool value)
         mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
 }
 
-void MediaPlayer::command(const char *text)
+bool MediaPlayer::command(const char *text)
 {
-    if (m_mpv)
-        mpv_command_string(m_mpv, text);
+    if (!m_mpv)
+        return false;
+    const int result = mpv_command_string(m_mpv, text);
+    if (result < 0)
+        DebugLog::write(QStringLiteral("mpv command \"%1\" failed: %2")
+                            .arg(QString::fromUtf8(text), QString::fromUtf8(mpv_error_string(result))));
+    return result >= 0;
 }
 
 void MediaPlayer::stopSteps()
 {
     m_segmentsFailed = false;
-    m_requestedEntry = -1;
+    m_requestedEntry = m_requestedLastEntry = -1;
     m_logsCurrent = false;
     m_playRequest = false;
     m_bufferingChange = false;
@@ -417,19 +460,22 @@ void MediaPlayer::playOrPauseSteps(std::optional<bool> pause)
         command("cycle pause");
 }
 
-QCoro::Task<> MediaPlayer::open(QString link, FileOptions options)
+QCoro::Task<> MediaPlayer::open(QString link, FileOptions options, StreamAddressRules rules)
 {
     return inTurn(
-        [this, link, options] {
+        [this, link, options, rules] {
             stopSteps();
+            const StreamAddressVerdict verdict = StreamAddressPolicy::check(link, rules);
+            if (!verdict.allowed()) {
+                emit error(QStringLiteral("Refused to open the channel: ") + verdict.refusal);
+                return;
+            }
             setFlag(MpvProperty::Pause, true);
-            const QByteArray url = link.toUtf8();
-            const QByteArray perFile = loadfileOptionsArgument(options);
-            const char *args[] = {"loadfile", url.constData(), "append",
-                                  perFile.isEmpty() ? nullptr : perFile.constData(), nullptr};
-            mpv_command(m_mpv, args);
+            if (!loadfile(verdict.address, options))
+                return;
             m_requestedEntry = -1;
             mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);
+            m_requestedLastEntry = m_requestedEntry;
             m_playRequest = true;
             setFlag(MpvProperty::Pause, false);
             setPlaying(true);
@@ -437,6 +483,25 @@ QCoro::Task<> MediaPlayer::open(QString link, FileOptions options)
             mpv_set_property(m_mpv, MpvProperty::PlaylistPos, MPV_FORMAT_INT64, &zero);
         },
         [this] { emit error(QStringLiteral("libmpv could not be started")); });
+}
+
+bool MediaPlayer::loadfile(const QString &address, const FileOptions &options)
+{
+    const QByteArray url = address.toUtf8();
+    const QByteArray perFile = loadfileOptionsArgument(options);
+    QList<const char *> args{"loadfile", url.constData(), "append"};
+    if (!perFile.isEmpty()) {
+        if (m_loadfileTakesIndex)
+            args << "-1"; // the index, which "append" does not use
+        args << perFile.constData();
+    }
+    args << nullptr;
+    const int result = mpv_command(m_mpv, args.data());
+    if (result >= 0)
+        return true;
+    // Nothing was queued: without this the channel would stay black.
+    emit error(QStringLiteral("loadfile failed: ") + QString::fromUtf8(mpv_error_string(result)));
+    return false;
 }
 
 QCoro::Task<> MediaPlayer::stop()

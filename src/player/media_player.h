@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include "base/notifier.h"
+#include "base/stream_address_policy.h"
 #include "player/file_options.h"
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -41,7 +42,9 @@ public:
     ~MediaPlayer() override;
 
     // options: libmpv options for this file only (headers, kept track choices).
-    QCoro::Task<> open(QString link, FileOptions options = {});
+    // An address the rules refuse (base/stream_address_policy.h) never
+    // reaches libmpv: the open reports an error instead.
+    QCoro::Task<> open(QString link, FileOptions options = {}, StreamAddressRules rules = {});
     QCoro::Task<> stop();
     QCoro::Task<> setVolume(double volume);
     QCoro::Task<> play();
@@ -93,6 +96,7 @@ signals:
 private:
     void create();
     void notifyGates();
+    bool isRequested(int64_t entry) const; // one of the entries of the last open
     void drainEvents();
     void handleEvent(const mpv_event &event);
     QCoro::Task<> waitTurn(quint64 ticket);
@@ -103,7 +107,8 @@ private:
     void playOrPauseSteps(std::optional<bool> pause); // none: cycle
     bool readFlag(const char *name);
     void setFlag(const char *name, bool value);
-    void command(const char *text);
+    bool command(const char *text);                                    // logs a failure
+    bool loadfile(const QString &address, const FileOptions &options); // reports a failure as an error
 
     void setPlaying(bool v);
     void setCompleted(bool v);
@@ -120,10 +125,14 @@ private:
     bool m_eventsEnded = false;
     bool m_playRequest = false;
     bool m_bufferingChange = false;
-    bool m_segmentsFailed = false; // segments of the current stream failed to load
-    int64_t m_requestedEntry = -1; // libmpv's playlist entry of the last open, -1 after a stop
-    int64_t m_startedEntry = -1;   // the entry of the last "start-file"
-    uint64_t m_pendingHook = 0;    // a load hook to let go once the events are drained
+    bool m_segmentsFailed = false;     // segments of the current stream failed to load
+    bool m_loadfileTakesIndex = false; // "loadfile <url> <flags> <index> <options>" (libmpv 0.38 on)
+    // libmpv's playlist entries of the last open, -1 after a stop: one, or
+    // those of a playlist the address held.
+    int64_t m_requestedEntry = -1;
+    int64_t m_requestedLastEntry = -1;
+    int64_t m_startedEntry = -1; // the entry of the last "start-file"
+    uint64_t m_pendingHook = 0;  // a load hook to let go once the events are drained
     bool m_hookForRequested = false;
     bool m_logsCurrent = false; // log lines now concern the file last opened
     quint64 m_nextTicket = 0;

@@ -40,7 +40,8 @@ const char *noLibrary(int) { return "libmpv could not be loaded"; }
 void open()
 {
     void *lib = nullptr;
-    for (const char *name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"})
+    // libmpv.so.1 holds client API 1.x, which the program does not use.
+    for (const char *name : {"libmpv.so.2", "libmpv.so"})
         if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)))
             break;
     bool complete = lib != nullptr;
@@ -51,6 +52,18 @@ void open()
     }
     TELVANTO_MPV_FUNCTIONS(TELVANTO_MPV_RESOLVE)
 #undef TELVANTO_MPV_RESOLVE
+    if (!complete) {
+        g_library.failure = QStringLiteral("libmpv could not be loaded");
+    } else {
+        g_library.clientApi = g_library.mpv_client_api_version_fn();
+        if (!MpvLibrary::acceptsClientApi(g_library.clientApi)) {
+            g_library.failure =
+                QStringLiteral("libmpv's client API %1.%2 is not one this program was written for (2.x)")
+                    .arg(g_library.clientApi >> 16)
+                    .arg(g_library.clientApi & 0xffff);
+            complete = false;
+        }
+    }
     g_library.loaded = complete;
     if (!complete) {
         g_library.mpv_create_fn = &noHandle;
@@ -58,6 +71,10 @@ void open()
     }
 }
 } // namespace
+
+bool MpvLibrary::acceptsClientApi(unsigned long version) { return version >> 16 == 2; }
+
+bool MpvLibrary::loadfileTakesIndex(unsigned long version) { return version >= (2UL << 16 | 3); }
 
 void MpvLibrary::loadInBackground()
 {

@@ -21,7 +21,7 @@
     X(mpv_observe_property) X(mpv_request_log_messages) X(mpv_set_wakeup_callback) X(mpv_wait_event)                 \
     X(mpv_hook_add) X(mpv_hook_continue) X(mpv_error_string) X(mpv_render_context_create)                            \
     X(mpv_render_context_free) X(mpv_render_context_render) X(mpv_render_context_report_swap)                       \
-    X(mpv_render_context_set_update_callback) X(mpv_render_context_update)
+    X(mpv_render_context_set_update_callback) X(mpv_render_context_update) X(mpv_client_api_version)
 // clang-format on
 
 struct MpvLibrary
@@ -30,6 +30,15 @@ struct MpvLibrary
     TELVANTO_MPV_FUNCTIONS(TELVANTO_MPV_MEMBER)
 #undef TELVANTO_MPV_MEMBER
     bool loaded = false;
+    unsigned long clientApi = 0; // the opened library's client API version (major << 16 | minor)
+    QString failure;             // why the library is not used, when it is not
+
+    // The client APIs the program was written for: 2.x, from mpv 0.35 (2.0)
+    // on. A library of another major version is not used.
+    static bool acceptsClientApi(unsigned long version);
+    // mpv 0.38 (client API 2.3) put a playlist index before the per-file
+    // options of "loadfile".
+    static bool loadfileTakesIndex(unsigned long version);
 
     // Starts opening the library on a thread of Qt's pool; returns at once.
     // The dynamic loader holds its lock for the whole opening: meanwhile no
@@ -45,8 +54,9 @@ struct MpvLibrary
     // hold the GUI thread for the whole opening.
     static void whenLoaded(QObject *context, std::function<void()> f);
     // The table, once the library is open (waits for it, or opens it here).
-    // When it cannot be opened, mpv_create answers null and nothing else is
-    // called, as when libmpv itself fails to start.
+    // When it cannot be opened, or its client API is not one the program
+    // was written for, mpv_create answers null and nothing else is called,
+    // as when libmpv itself fails to start; `failure` says why.
     static const MpvLibrary &get();
 };
 
@@ -74,4 +84,5 @@ struct MpvLibrary
 #define mpv_render_context_report_swap (MpvLibrary::get().mpv_render_context_report_swap_fn)
 #define mpv_render_context_set_update_callback (MpvLibrary::get().mpv_render_context_set_update_callback_fn)
 #define mpv_render_context_update (MpvLibrary::get().mpv_render_context_update_fn)
+#define mpv_client_api_version (MpvLibrary::get().mpv_client_api_version_fn)
 #endif

@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 #include <QRunnable>
 #include <QSGTexture>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -52,6 +55,24 @@ static bool hasH264Decoder(mpv_handle *mpv)
     return found;
 }
 
+namespace {
+// A stream names its own picture size: a buffer beyond this, 256 MB at four
+// bytes a pixel, is an attack or a fault, not a picture.
+constexpr int kLargestSide = 8192;
+} // namespace
+
+QSize VideoSurface::bufferSize(QSize display, int largestSide)
+{
+    if (display.width() < 1 || display.height() < 1 || largestSide < 1)
+        return {16, 16};
+    if (display.width() <= largestSide && display.height() <= largestSide)
+        return display;
+    // Scaled down whole, so the picture keeps its shape.
+    const double scale = std::min(double(largestSide) / display.width(), double(largestSide) / display.height());
+    return {std::clamp(int(std::lround(display.width() * scale)), 1, largestSide),
+            std::clamp(int(std::lround(display.height() * scale)), 1, largestSide)};
+}
+
 VideoFrameBuffer::VideoFrameBuffer() = default;
 VideoFrameBuffer::~VideoFrameBuffer() = default;
 
@@ -68,6 +89,7 @@ struct VideoSurface::RenderSide
     std::shared_ptr<VideoFrameBuffer> buffer;
     QSize target{16, 16}; // GUI thread writes, synchronisation reads: never at once
     bool fixedSize = false;
+    int largestSide = 0; // of a buffer: the GL's largest texture, within kLargestSide; read once
     std::atomic<bool> dirty{true};
     std::atomic<bool> disposed{false};
     bool failed = false;
@@ -218,12 +240,19 @@ void VideoSurface::RenderSide::synchronize()
             },
             this);
     }
-    if (!buffer || buffer->fbo->size() != target) {
+    if (!largestSide) {
+        GLint largest = 0;
+        if (QOpenGLContext *gl = QOpenGLContext::currentContext())
+            gl->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        largestSide = largest > 0 ? std::min(int(largest), kLargestSide) : 2048; // 2048: what every GL has
+    }
+    const QSize size = bufferSize(target, largestSide);
+    if (!buffer || buffer->fbo->size() != size) {
         // Views still drawing the old buffer keep it until they take this one.
         auto next = std::make_shared<VideoFrameBuffer>();
-        next->fbo = std::make_unique<QOpenGLFramebufferObject>(target);
-        next->texture.reset(QNativeInterface::QSGOpenGLTexture::fromNative(next->fbo->texture(), window, target));
-        next->picture = QRect(QPoint(0, 0), target);
+        next->fbo = std::make_unique<QOpenGLFramebufferObject>(size);
+        next->texture.reset(QNativeInterface::QSGOpenGLTexture::fromNative(next->fbo->texture(), window, size));
+        next->picture = QRect(QPoint(0, 0), size);
         buffer = std::move(next);
         dirty = true;
         const quint32 id = buffer->fbo->texture();

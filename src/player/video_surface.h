@@ -46,6 +46,11 @@ public:
                                               std::optional<QSize> fixedSize = {});
     ~VideoSurface() override;
 
+    // The picture buffer for a display size the stream reports: at most
+    // largestSide on either side, scaled down whole when larger; 16x16 for
+    // a size that is not one.
+    static QSize bufferSize(QSize display, int largestSide);
+
     quint32 textureId() const { return m_textureId; }
     QRect pictureRect() const { return m_pictureRect; }
     bool isDisposed() const { return m_disposed; }
