@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 
@@ -36,6 +37,8 @@ class TestApiProvider : public QObject
         const QString s = QString::fromUtf16(text);
         return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
     }
+
+    static constexpr double kScale = 0.02; // the body's limits: 0.3 s without a byte, 2.4 s in all
 
     static HttpResponse route(const HttpRequest &r)
     {
@@ -77,6 +80,21 @@ class TestApiProvider : public QObject
         if (p == "/stall") {
             HttpResponse s;
             s.neverAnswer = true;
+            return s;
+        }
+        if (p == "/stall-after-head") {
+            HttpResponse s = HttpResponse::text(playlist());
+            s.stallAfterHead = true;
+            return s;
+        }
+        if (p == "/drip") { // a byte every 4 s, scaled as the limits are
+            HttpResponse s = HttpResponse::text(playlist());
+            s.dripIntervalMs = int(4000 * kScale);
+            return s;
+        }
+        if (p == "/endless") {
+            HttpResponse s = HttpResponse::text({}, "audio/x-mpegurl");
+            s.streamedBodySize = qint64(1) << 40;
             return s;
         }
         if (p == "/slow-body-start") {
@@ -264,6 +282,63 @@ private slots:
         const PlaylistResult r = fetch(url);
         QVERIFY(!r.ok());
         QVERIFY2(clock.elapsed() >= 4900 && clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Bodies that hang end within their limits (shortened here) as failed
+    // downloads, which the window shows with the error dialog.
+    void bodyLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("accepts and never answers") << "/stall"
+                                                   << "time-out";
+        QTest::newRow("head, then nothing") << "/stall-after-head"
+                                            << "no data for";
+        QTest::newRow("a byte every 4 s (scaled)") << "/drip"
+                                                   << "not done within";
+        QTest::newRow("endless body") << "/endless"
+                                      << "";
+    }
+    void bodyLimits()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(kScale));
+        auto restore = qScopeGuard([this] {
+            qunsetenv("TELVANTO_READ_LIMIT_SCALE");
+            plain.dropConnections();
+        });
+        const PlaylistResult r = fetch(plain.baseUrl() + path);
+        QVERIFY(!r.ok());
+        if (reason.isEmpty()) // whichever comes first, the time or the size
+            QVERIFY2(r.error.contains("not done within") || r.error.contains("larger than"), qPrintable(r.error));
+        else
+            QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    }
+
+    // Quitting while a download hangs (the limits as shipped: minutes)
+    // returns at once, and the caller is never resumed.
+    void quittingDuringAStalledDownload_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("before the head") << "/stall";
+        QTest::newRow("in the body") << "/stall-after-head";
+    }
+    void quittingDuringAStalledDownload()
+    {
+        QFETCH(QString, path);
+        const int before = plain.requestCount(path.toUtf8());
+        PlaylistResult r;
+        bool done = false;
+        {
+            ApiProvider api;
+            collect(api.fetchPlaylist(plain.baseUrl() + path), &r, &done);
+            QTRY_COMPARE(plain.requestCount(path.toUtf8()), before + 1); // the download is under way
+            QTest::qWait(200);
+        } // the provider goes: this returns without waiting for the server
+        QTest::qWait(200);
+        QVERIFY(!done);
+        plain.dropConnections();
     }
 };
 

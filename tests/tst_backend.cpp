@@ -6,6 +6,7 @@
 #include "base/debug_log.h"
 #include "test_environment.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -214,6 +215,90 @@ private slots:
             QCOMPARE(e.type.value_or(QString()), type);
             QCOMPARE(e.code.value_or(-1), code);
         }
+    }
+
+    // A backend that hangs fails the read within its limits (shortened
+    // here), as any failed request: start-up then goes on with the defaults.
+    void readLimits_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("accepts and never answers") << "never"
+                                                   << "time-out";
+        QTest::newRow("head, then nothing") << "head"
+                                            << "no data for";
+        QTest::newRow("a byte every 4 s (scaled)") << "drip"
+                                                   << "not done within";
+        QTest::newRow("endless body") << "endless"
+                                      << "";
+    }
+    void readLimits()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        server.dropConnections();      // none of the rows before still busies the server
+        constexpr double kScale = 0.1; // 1 s for the head and without a byte, 2 s in all
+        HttpResponse r = HttpResponse::text("{\"version\":\"1.0.0\"}", "application/json");
+        r.neverAnswer = what == "never";
+        r.stallAfterHead = what == "head";
+        r.dripIntervalMs = what == "drip" ? int(4000 * kScale) : 0;
+        r.streamedBodySize = what == "endless" ? (qint64(1) << 40) : 0;
+        standIn->override = r;
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(kScale));
+        auto restore = qScopeGuard([this] {
+            qunsetenv("TELVANTO_READ_LIMIT_SCALE");
+            server.dropConnections();
+        });
+        auto c = client();
+        DatabaseService db(c.get());
+        const BackendResult<RemoteDocument> result = QCoro::waitFor(db.getDocument());
+        QVERIFY(!result);
+        QVERIFY(result.failure().kind == BackendFailure::Kind::Request);
+        const QString message = result.failure().message.value_or(QString());
+        if (reason.isEmpty()) // the endless body: whichever comes first
+            QVERIFY2(message.contains("larger than") || message.contains("not done within"), qPrintable(message));
+        else
+            QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+
+    // A hostile backend's cookies stay within their number and size, as set
+    // and as loaded from the file.
+    void cookieCaps()
+    {
+        QTemporaryDir folder;
+        {
+            PersistentCookieJar jar;
+            QVERIFY(jar.open(folder.path()));
+            QList<QByteArray> values;
+            for (int i = 0; i < 60; ++i)
+                values << "c" + QByteArray::number(i) + "=v; Max-Age=3600";
+            values << "big=" + QByteArray(5000, 'x') + "; Max-Age=3600";
+            const QUrl url("http://127.0.0.1/");
+            jar.storeFromHeaders(values, url);
+            const QByteArray header = jar.cookieHeaderFor(url);
+            QCOMPARE(header.count('='), PersistentCookieJar::kMaxCookiesPerDomain);
+            QVERIFY(header.contains("c59=v")); // the newest stay
+            QVERIFY(!header.contains("c0=v"));
+            QVERIFY(!header.contains("big="));
+        }
+        // A file written by someone else: 400 cookies of 10 domains, and one too large.
+        QFile file(folder.path() + "/cookies.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 400; ++i)
+            file.write("n" + QByteArray::number(i) + "=v; expires=Fri, 01-Jan-2100 00:00:00 GMT; domain=d" +
+                       QByteArray::number(i % 10) + ".example; path=/\n");
+        file.write("huge=" + QByteArray(9000, 'x') + "; domain=d0.example; path=/\n");
+        file.close();
+        PersistentCookieJar jar;
+        QVERIFY(jar.open(folder.path()));
+        int total = 0;
+        for (int d = 0; d < 10; ++d) {
+            const QByteArray header = jar.cookieHeaderFor(QUrl("http://d" + QString::number(d) + ".example/"));
+            QVERIFY(!header.contains("huge="));
+            QVERIFY(header.count('=') <= PersistentCookieJar::kMaxCookiesPerDomain);
+            total += int(header.count('='));
+        }
+        QCOMPARE(total, PersistentCookieJar::kMaxCookies);
     }
 
     void answersThatRead()

@@ -67,6 +67,11 @@ class TestFaults : public QObject
             r.streamedBodySize = 300ll * 1024 * 1024;
             return r;
         }
+        if (playlistFault == "drip") { // a byte every 4 s (scaled as the limits are), for ever
+            HttpResponse r = HttpResponse::text(body, "audio/x-mpegurl");
+            r.dripIntervalMs = int(4000 * readLimitScale(playlistFault, {}));
+            return r;
+        }
         if (playlistFault == "garbage") {
             QByteArray noise(64 * 1024, '\0');
             for (qsizetype i = 0; i < noise.size(); ++i)
@@ -78,6 +83,17 @@ class TestFaults : public QObject
         if (playlistFault == "unknown-charset")
             return HttpResponse::text(body, "audio/x-mpegurl; charset=x-klingon");
         return HttpResponse::text(body, "audio/x-mpegurl");
+    }
+
+    // The read limits are shortened for the rows that wait on them; the
+    // backend's less, so that the playlist read beside it keeps its margin.
+    static double readLimitScale(const QString &playlistFault, const QString &backendFault)
+    {
+        if (playlistFault == "half-stall" || playlistFault == "drip")
+            return 0.2; // the playlist: 3 s without a byte, 24 s in all
+        if (backendFault.startsWith("hang-"))
+            return 0.5; // the backend: 10 s in all
+        return 1;
     }
 
     HttpResponse mediaAnswer(const HttpRequest &r) const
@@ -203,7 +219,10 @@ private slots:
                                                          << "playlist error";
         QTest::newRow("playlist stalls in the body") << "half-stall"
                                                      << "" << ok << ""
-                                                     << "still loading";
+                                                     << "playlist error";
+        QTest::newRow("playlist drips a byte every 4 s") << "drip"
+                                                         << "" << ok << ""
+                                                         << "playlist error";
         QTest::newRow("playlist closed in the body") << "close"
                                                      << "" << ok << ""
                                                      << "playlist error";
@@ -235,6 +254,11 @@ private slots:
         QTest::newRow("backend 50 MB of JSON") << ""
                                                << "huge" << ok << ""
                                                << "home without backend";
+        // A backend that hangs no longer keeps the splash up: past its limits, the defaults.
+        for (const char *hang : {"never", "head", "drip", "endless"})
+            QTest::addRow("backend hangs: %s", hang) << ""
+                                                     << "hang-" + QString(hang) << ok << ""
+                                                     << "home without backend";
         // Streams: the unavailable notice, or playing on.
         QTest::newRow("stream refused") << ""
                                         << ""
@@ -292,7 +316,9 @@ private slots:
         else if (playlistFault == "half-stall" || playlistFault == "reset" || playlistFault == "close")
             base = QStringLiteral("http://127.0.0.1:%1").arg(rawServer.serverPort());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", base.toUtf8());
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(readLimitScale(playlistFault, backendFault)));
         auto restore = qScopeGuard([this] {
+            qunsetenv("TELVANTO_READ_LIMIT_SCALE");
             this->playlistFault.clear();
             backend->override.reset();
             qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
@@ -304,7 +330,14 @@ private slots:
         else if (backendFault == "truncated")
             backend->override =
                 HttpResponse::text("{\"total\":1,\"documents\":[{\"$id\":\"x\",\"version\":\"1.0", "application/json");
-        else if (backendFault == "huge") {
+        else if (backendFault.startsWith("hang-")) {
+            HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[]}", "application/json");
+            r.neverAnswer = backendFault == "hang-never";
+            r.stallAfterHead = backendFault == "hang-head";
+            r.dripIntervalMs = backendFault == "hang-drip" ? int(4000 * readLimitScale({}, backendFault)) : 0;
+            r.streamedBodySize = backendFault == "hang-endless" ? (qint64(1) << 40) : 0;
+            backend->override = r;
+        } else if (backendFault == "huge") {
             HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[" + QByteArray("[0,").repeated(4096),
                                                 "application/json");
             r.streamedBodySize = 50ll * 1024 * 1024;
@@ -357,14 +390,9 @@ private slots:
                                          60000); // the program's own limit is 5 s; 300 MB take a while under ASan
                 QVERIFY(app.findVisible("splash"));
                 QVERIFY(main->channels().isEmpty());
-            } else if (expected == "still loading") {
-                // No limit on reading a body: the splash waits, the window still answers.
-                QTest::qWait(2000);
-                QVERIFY(app.findVisible("splash"));
-                QVERIFY(!errorShown());
-                QVERIFY(QTest::qWaitForWindowExposed(app.window()));
             } else {
-                QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 15000);
+                // A hanging backend holds the splash until its limits (10 s here) pass.
+                QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), backendFault.startsWith("hang-") ? 40000 : 15000);
                 QVERIFY(!errorShown());
                 QCOMPARE(channelNames().size(), 2);
                 QCOMPARE(channelNames().at(0),

@@ -183,6 +183,30 @@ private slots:
         QCOMPARE(fieldsOf(*withHeaders), fieldsOf(*without)); // the records are the same either way
     }
 
+    // A 15 MB entry line full of "http-" names, its '=' far at the end: the
+    // search for the headers goes over the line once, not once per name.
+    void longAttributeLine_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<StreamHeadersList>("expected");
+        QTest::newRow("no header named") << QByteArray("=\"v\"") << StreamHeadersList{};
+        QTest::newRow("a header at the end")
+            << QByteArray(" http-user-agent=\"U\"") << StreamHeadersList{{"http://a", {"U", ""}}};
+    }
+    void longAttributeLine()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(StreamHeadersList, expected);
+        const QByteArray text =
+            "#EXTINF:-1 " + QByteArray("http-x ").repeated(15 * 1024 * 1024 / 7) + tail + ",Name\nhttp://a\n";
+        StreamHeadersList headers;
+        const auto items = parseM3uUtf8(text, nullptr, nullptr, &headers);
+        QVERIFY(items);
+        QCOMPARE(items->size(), 1);
+        QCOMPARE(items->first()->name(), QString("Name"));
+        QCOMPARE(headers, expected);
+    }
+
     // Headers written onto the address (Kodi's form): the player opens the
     // address before the bar with them; the record keeps the whole link.
     void pipeHeaders_data()

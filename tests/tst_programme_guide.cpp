@@ -9,6 +9,8 @@
 #include "test_environment.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
+#include <atomic>
 #include <cstring>
 #include <QtTest>
 #include <QCoro/QCoroTask>
@@ -80,6 +82,59 @@ XmltvResult readBytes(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     return Xmltv::read(&buffer, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("quiet")}, kFrom, kTo);
 }
+// Guide text for ever: programmes of a channel nobody shows; sets `reached`
+// once `after` bytes have been read (as the program's end would, from
+// another thread, while a read is under way).
+class Endless : public QIODevice
+{
+public:
+    Endless(std::atomic<bool> *reached, qint64 after) : m_reached(reached), m_after(after)
+    {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 at() const { return m_at; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        static const QByteArray unit = programme("other", "20261215130000", "", "Filler").repeated(64);
+        qint64 n = 0;
+        if (m_at == 0 && max >= 4) {
+            std::memcpy(out, "<tv>", 4);
+            n = 4;
+        }
+        while (n < max) {
+            const qint64 offset = (m_at + n - 4) % unit.size();
+            const qint64 k = std::min<qint64>(max - n, unit.size() - offset);
+            std::memcpy(out + n, unit.constData() + offset, size_t(k));
+            n += k;
+        }
+        m_at += n;
+        if (m_at >= m_after)
+            m_reached->store(true);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::atomic<bool> *m_reached;
+    qint64 m_after;
+    qint64 m_at = 0;
+};
+
+// One minute each from 13:00 on `channel`, none overlapping.
+QByteArray minuteProgrammes(const char *channel, int count)
+{
+    const QDateTime first(QDate(2026, 12, 15), QTime(13, 0), Qt::UTC);
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray start = first.addSecs(i * 60).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+        const QByteArray stop = first.addSecs(i * 60 + 60).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+        out += programme(channel, start.constData(), stop.constData(), "M");
+    }
+    return out;
+}
 } // namespace
 
 // The programme guide: what playlists say about it, the XMLTV reader, the
@@ -109,6 +164,16 @@ private slots:
             << "#EXTINF:-1 tvg-id=\"\" tvg-logo=\"l\",E\nhttp://e\n#EXTINF:-1 my-tvg-id=\"no\",F\nhttp://f\n"
                "#EXTINF:-1 tvg-id=\"G\",No address\n"
             << QStringList{} << QStringList{};
+        QStringList many;
+        QByteArray manyText;
+        for (int i = 0; i < 40; ++i) {
+            manyText += "http://g/" + QByteArray::number(i % 20) + ",";
+            if (i < GuideRefsParse::kMaxGuides)
+                many << "http://g/" + QString::number(i);
+        }
+        QTest::newRow("each address once, at most sixteen")
+            << "#EXTM3U x-tvg-url=\"" + QString::fromLatin1(manyText) + "\"\n"
+            << many << QStringList{};
         QTest::newRow("header after an entry is not the header")
             << "#EXTINF:-1 tvg-id=\"H\",H\nhttp://h\n#EXTM3U x-tvg-url=\"http://g/late\"\n"
             << QStringList{} << QStringList{"http://h=H"};
@@ -279,6 +344,101 @@ private slots:
         QVERIFY(r.bytesRead <= (1 << 20) + InflatingReader::kChunk);
     }
 
+    // Hostile guides: each limit stops the read (or, per channel, drops the
+    // rest) and keeps what was read before it. Sizes are a few megabytes;
+    // without the limits each of them holds or goes over its text again and
+    // again (an unterminated start tag was searched again with each piece).
+    void hostileGuides_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("step");     // bytes a read
+        QTest::addColumn<QString>("limit");   // which limit is lowered
+        QTest::addColumn<QString>("error");   // a part of the reason given
+        QTest::addColumn<int>("kept");        // programmes of "one"
+        QTest::addColumn<QString>("warning"); // a part of the one warning, or none
+
+        const QByteArray early = programme("one", "20261215130000", "20261215140000", "Early");
+        const QByteArray head = "<?xml version=\"1.0\"?>\n<tv>\n" + early;
+        const qint64 mb = std::max(1, qEnvironmentVariableIntValue("TST_GUIDE_MB")) * qint64(1 << 20);
+        const QByteArray unterminated = head + "<programme channel=\"one\" start=\"" + QByteArray(4 * mb, 'x');
+        QTest::newRow("unterminated <programme") << unterminated << qint64(1 << 20) << ""
+                                                 << "tag longer than" << 1 << "";
+        QTest::newRow("unterminated <programme in small pieces, no tag limit") << unterminated << qint64(1009) << "tag"
+                                                                               << "single token longer than" << 1 << "";
+        QTest::newRow("huge token") << head + "<x a=\"" + QByteArray(4 * mb, 'y') << qint64(1 << 20) << ""
+                                    << "single token longer than" << 1 << "";
+        QTest::newRow("too many programmes")
+            << "<tv>" + minuteProgrammes("one", 300) + "</tv>" << qint64(4096) << "programmes"
+            << "more than 200 programmes" << 200 << "";
+        QTest::newRow("too many programmes of one channel")
+            << "<tv>" + minuteProgrammes("one", 300) + minuteProgrammes("two", 10) + "</tv>" << qint64(4096)
+            << "perChannel"
+            << "" << 100 << "channel one has more than 100";
+        QTest::newRow("inflation bomb") << gzipped(head + QByteArray("<a/>").repeated(8 * mb / 4)) << qint64(1 << 20)
+                                        << "inflate"
+                                        << "inflates more than" << 1 << "";
+    }
+    void hostileGuides()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, step);
+        QFETCH(QString, limit);
+        QFETCH(QString, error);
+        QFETCH(int, kept);
+        QFETCH(QString, warning);
+        Xmltv::Limits limits;
+        if (limit == "tag")
+            limits.longestTag = qsizetype(1) << 40; // the scan must resume where it stopped
+        else if (limit == "programmes")
+            limits.programmes = 200;
+        else if (limit == "perChannel")
+            limits.perChannel = 100;
+        else if (limit == "inflate")
+            limits.inflateFloor = 1 << 20;
+        Trickle source(body, step);
+        const XmltvResult r = Xmltv::read(&source, {QStringLiteral("one"), QStringLiteral("two")}, kFrom, kTo, limits);
+        QVERIFY2(error.isEmpty() ? r.error.isEmpty() : r.error.contains(error), qPrintable(r.error));
+        QCOMPARE(r.channels.value(QStringLiteral("one")).size(), kept);
+        QCOMPARE(r.warnings.size(), warning.isEmpty() ? 0 : 1);
+        if (!warning.isEmpty())
+            QVERIFY2(r.warnings.first().contains(warning), qPrintable(r.warnings.first()));
+        if (limit == "perChannel")
+            QCOMPARE(r.channels.value(QStringLiteral("two")).size(), 10);
+    }
+
+    // A body of zeros inflates a thousandfold: refused once past the floor.
+    void inflatingZeros()
+    {
+        QBuffer buffer;
+        buffer.setData(gzipped(QByteArray(8 << 20, '\0'), Z_BEST_COMPRESSION));
+        buffer.open(QIODevice::ReadOnly);
+        InflatingReader reader(&buffer);
+        reader.setRatioLimit(100, 1 << 20);
+        qint64 total = 0;
+        while (true) {
+            const QByteArray piece = reader.next();
+            if (piece.isEmpty())
+                break;
+            total += piece.size();
+        }
+        QVERIFY2(reader.error().contains(QLatin1String("inflates more than 100 times")), qPrintable(reader.error()));
+        QVERIFY2(total <= (1 << 20) + InflatingReader::kChunk, qPrintable(QString::number(total)));
+    }
+
+    // The program's end sets the flag from another thread: the read stops
+    // at its next piece however long the guide.
+    void cancelStopsARead()
+    {
+        std::atomic<bool> cancel{false};
+        Endless source(&cancel, 2 << 20);
+        Xmltv::Limits limits;
+        limits.cancel = &cancel;
+        const XmltvResult r = Xmltv::read(&source, {QStringLiteral("one")}, kFrom, kTo, limits);
+        QVERIFY(r.cancelled);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(source.at() < (2 << 20) + 2 * InflatingReader::kChunk);
+    }
+
     // A guide read in pieces that end at every kind of place: elements cut
     // between two pieces are still dropped or kept whole.
     void acrossPieces_data()
@@ -430,6 +590,88 @@ private slots:
         QVERIFY(file.error.contains(QLatin1String("500")));
         QCOMPARE(readFile(file.path), body);
         Q_UNUSED(old);
+    }
+
+    // A server that hangs: the read ends within its limits (shortened
+    // here) and the copy kept before is used.
+    void cacheHangs_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("accepts and never answers") << "never"
+                                                   << "time-out";
+        QTest::newRow("head, then nothing") << "head"
+                                            << "no data for";
+        QTest::newRow("a byte every 4 s (scaled)") << "drip"
+                                                   << "not done within";
+        QTest::newRow("endless body") << "endless"
+                                      << "";
+    }
+    void cacheHangs()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, error);
+        LoopbackServer server;
+        QVERIFY(server.start());
+        const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Kept"));
+        bool hang = false;
+        constexpr double kScale = 0.02; // idle 0.6 s, in all 6 s
+        server.setHandler([&](const HttpRequest &) {
+            HttpResponse r = HttpResponse::text(xml, "application/xml");
+            if (!hang)
+                return r;
+            r.neverAnswer = what == "never";
+            r.stallAfterHead = what == "head";
+            r.dripIntervalMs = what == "drip" ? int(4000 * kScale) : 0;
+            r.streamedBodySize = what == "endless" ? (qint64(1) << 40) : 0;
+            return r;
+        });
+        QTemporaryDir folder;
+        GuideCache cache(folder.path());
+        const QString url = server.baseUrl() + "/guide.xml";
+        QVERIFY(QCoro::waitFor(cache.fetch(url)).downloaded);
+
+        hang = true;
+        cache.setMaxAge(0);
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(kScale));
+        auto restore = qScopeGuard([] { qunsetenv("TELVANTO_READ_LIMIT_SCALE"); });
+        const GuideFile file = QCoro::waitFor(cache.fetch(url));
+        if (error.isEmpty()) // the endless body: whichever comes first, the time or the size
+            QVERIFY2(file.error.contains(QLatin1String("not done within")) ||
+                         file.error.contains(QLatin1String("larger than")),
+                     qPrintable(file.error));
+        else
+            QVERIFY2(file.error.contains(error), qPrintable(file.error));
+        QVERIFY(!file.downloaded);
+        QFile kept(file.path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), xml);
+        server.dropConnections();
+    }
+
+    // Guides no playlist names any more go once unused for long; the
+    // folder stays within its size.
+    void cachePruning()
+    {
+        QTemporaryDir folder;
+        GuideCache cache(folder.path());
+        const auto place = [&](const QString &url, int daysAgo) {
+            for (const QString &path : {cache.bodyPath(url), QString(cache.bodyPath(url)).replace(".guide", ".json")}) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("x");
+                f.flush(); // else the write at close would set the time again
+                f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-daysAgo), QFileDevice::FileModificationTime);
+            }
+        };
+        place("http://g/named", 30);
+        place("http://g/unnamed-old", 30);
+        place("http://g/unnamed-recent", 1);
+        GuideCache::prune(folder.path(), {QStringLiteral("http://g/named")});
+        QVERIFY(QFile::exists(cache.bodyPath("http://g/named")));
+        QVERIFY(!QFile::exists(cache.bodyPath("http://g/unnamed-old")));
+        QVERIFY(QFile::exists(cache.bodyPath("http://g/unnamed-recent")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 4);
     }
 
     void cacheFailures_data()

@@ -2,7 +2,9 @@
 
 #include "base/debug_log.h"
 #include "base/package_info.h"
+#include "base/reply_limits.h"
 #include "base/reply_ptr.h"
+#include "models/bounded_json.h"
 #include "models/exact_utf8.h"
 
 #include "base/content_type.h"
@@ -151,20 +153,13 @@ QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
 
     ReplyPtr reply(m_network.get(request));
-    bool tooLarge = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&tooLarge, r = reply.get()](qint64 received, qint64) {
-                         if (received <= kLargestAnswer || tooLarge)
-                             return;
-                         // Queued: the coroutine resumes inside the abort and must not end
-                         // while this handler still runs.
-                         tooLarge = true;
-                         QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-                     });
+    ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
 
-    if (tooLarge)
+    if (limits.breach() == ReplyLimits::Breach::Size)
         co_return answerTooLarge();
+    if (limits.expired())
+        co_return BackendFailure::request(QString::fromUtf8("The backend read was given up: ") + limits.describe());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || (status < 400 && reply->error() != QNetworkReply::NoError))
         co_return BackendFailure::request(reply->errorString());
@@ -188,19 +183,7 @@ QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList
 
 nlohmann::json BackendClient::parseJson(const QString &text)
 {
-    // Parsing and freeing are iterative, but copying a value recurses: an
-    // answer nested thousands deep would overflow the stack later on.
-    bool tooDeep = false;
-    auto value = nlohmann::json::parse(
-        text.toStdString(),
-        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json &) {
-            tooDeep = tooDeep || depth > kDeepestJson;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep)
-        return nlohmann::json(nlohmann::json::value_t::discarded);
-    return value;
+    return BoundedJson::parse(text.toStdString(), kDeepestJson);
 }
 
 BackendResult<BackendAnswer> BackendClient::answerFrom(int status, const QByteArray &contentType,

@@ -1,6 +1,8 @@
 #pragma once
 #include "backend/backend_result.h"
 #include "backend/cookie_jar.h"
+#include "base/reply_limits.h"
+#include "models/bounded_json.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -46,8 +48,12 @@ public:
 
     // Answers larger than this are refused; real ones are a few kilobytes.
     static constexpr qint64 kLargestAnswer = 8 * 1024 * 1024;
+    // 10 s to connect, for the head and between bytes, 20 s in all: start-up
+    // waits for the remote configuration, and a backend that stalls (or a
+    // captive portal that never ends its page) must not keep the splash up.
+    static constexpr ReadLimits kLimits{10'000, 10'000, 10'000, 20'000, kLargestAnswer};
     // JSON nested deeper than this is no document of ours.
-    static constexpr int kDeepestJson = 64;
+    static constexpr int kDeepestJson = BoundedJson::kDeepest;
 
     // What an answer with this status, content type and body means: the
     // the answer, or a failure of kind Request.

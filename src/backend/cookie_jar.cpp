@@ -3,9 +3,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QNetworkCookie>
 #include <QSaveFile>
 #include <QTimer>
+
+namespace {
+// A cookie's name and value within kMaxCookieBytes, with its attributes.
+constexpr int kMaxLineBytes = 2 * PersistentCookieJar::kMaxCookieBytes;
+} // namespace
 
 bool PersistentCookieJar::open(const QString &folder)
 {
@@ -18,15 +24,37 @@ bool PersistentCookieJar::open(const QString &folder)
     if (f.open(QIODevice::ReadOnly)) {
         QList<QNetworkCookie> cookies;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const QByteArray &line : f.readAll().split('\n')) {
+        // A file of ours holds at most kMaxCookies lines of kMaxLineBytes;
+        // anything past that is not read.
+        for (const QByteArray &line : f.read(kMaxCookies * (kMaxLineBytes + 1)).split('\n')) {
+            if (line.size() > kMaxLineBytes)
+                continue;
             for (const QNetworkCookie &c : QNetworkCookie::parseCookies(line)) {
                 if (c.isSessionCookie() || c.expirationDate() > now)
                     cookies << c;
             }
         }
-        setAllCookies(cookies);
+        setAllCookies(withinCaps(cookies));
     }
     return true;
+}
+
+QList<QNetworkCookie> PersistentCookieJar::withinCaps(const QList<QNetworkCookie> &cookies)
+{
+    // The newest are at the end (a jar appends, and replaces by removing and
+    // appending); from there back, each domain keeps its first kMaxCookiesPerDomain.
+    QList<QNetworkCookie> kept;
+    QHash<QString, int> perDomain;
+    for (auto it = cookies.crbegin(); it != cookies.crend() && kept.size() < kMaxCookies; ++it) {
+        if (it->name().size() + it->value().size() > kMaxCookieBytes)
+            continue;
+        int &count = perDomain[it->domain()];
+        if (count >= kMaxCookiesPerDomain)
+            continue;
+        ++count;
+        kept.prepend(*it);
+    }
+    return kept;
 }
 
 QByteArray PersistentCookieJar::cookieHeaderFor(const QUrl &url) const
@@ -60,10 +88,14 @@ void PersistentCookieJar::storeFromHeaders(const QList<QByteArray> &values, cons
     QList<QNetworkCookie> cookies;
     for (const QByteArray &value : values)
         for (const QByteArray &part : splitSetCookie(value))
-            cookies += QNetworkCookie::parseCookies(part);
+            if (part.size() <= kMaxLineBytes)
+                cookies += QNetworkCookie::parseCookies(part);
     if (cookies.isEmpty())
         return;
     setCookiesFromUrl(cookies, url); // malformed or foreign cookies are refused here
+    const QList<QNetworkCookie> all = allCookies();
+    if (const QList<QNetworkCookie> kept = withinCaps(all); kept.size() != all.size())
+        setAllCookies(kept);
     scheduleSave();
 }
 

@@ -10,6 +10,13 @@ class PersistentCookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
 public:
+    // A backend sets a session cookie or two; these keep a hostile one from
+    // filling memory and the file. A larger cookie is refused; past the
+    // counts, the oldest go.
+    static constexpr int kMaxCookies = 300;
+    static constexpr int kMaxCookiesPerDomain = 50;
+    static constexpr int kMaxCookieBytes = 4096;
+
     // Creates the folder with all missing parents and loads what it holds.
     // Returns false when the folder cannot be created.
     bool open(const QString &folder);
@@ -22,6 +29,8 @@ public:
     // Splits at a comma followed by no space: "a=1,b=2" holds two cookies,
     // "a=1, b=2" and "expires=Wed, 21 Oct" one.
     static QList<QByteArray> splitSetCookie(const QByteArray &value);
+    // The newest cookies within the caps, in their order.
+    static QList<QNetworkCookie> withinCaps(const QList<QNetworkCookie> &cookies);
 
 private:
     void scheduleSave();

@@ -39,6 +39,21 @@ qint64 prune(const QString &folder, Budget budget)
     return removed;
 }
 
+qint64 pruneUnnamed(const QString &folder, const QSet<QString> &keep, qint64 unusedForMs)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() - unusedForMs;
+    qint64 removed = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo &file : files) {
+        if (keep.contains(file.fileName().section(u'.', 0, 0)) || file.lastModified().toMSecsSinceEpoch() > before)
+            continue;
+        const qint64 size = file.size();
+        if (QFile::remove(file.filePath()))
+            removed += size;
+    }
+    return removed;
+}
+
 void markUsed(QFile &file)
 {
     constexpr qint64 kDaySecs = 24 * 60 * 60;

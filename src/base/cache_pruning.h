@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,6 +20,12 @@ struct Budget
 // links; returns the bytes removed. Any thread: a file that is open
 // elsewhere, or that cannot be removed, is harmless.
 qint64 prune(const QString &folder, Budget budget);
+
+// Removes the files directly in `folder` whose name up to its first dot is
+// not in `keep` and that were last used more than `unusedForMs` ago (for
+// caches keyed by address, once nothing names the address any more); returns
+// the bytes removed. Any thread.
+qint64 pruneUnnamed(const QString &folder, const QSet<QString> &keep, qint64 unusedForMs);
 
 // Marks an open cached file as used now. A file marked within a day of now
 // is left alone, so that reading the cache seldom writes to the disk.

@@ -36,4 +36,11 @@ QString feedbackEndpoint() { return value("feedbackEndpoint", "https://feedback.
 QString feedbackProjectId() { return value("feedbackProjectId", "telvanto-desktop"); }
 QString feedbackSecret() { return value("feedbackSecret", "tv_9fK2mQ7xL4pR8sW1bN6cJ3hZ5dT0y"); }
 
+double readLimitScale()
+{
+    bool ok = false;
+    const double scale = value("readLimitScale", "1").toDouble(&ok);
+    return ok && scale > 0 && scale <= 1000 ? scale : 1.0;
+}
+
 } // namespace Settings

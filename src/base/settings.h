@@ -18,6 +18,10 @@ QString developerEmail();
 QString feedbackEndpoint();
 QString feedbackProjectId();
 QString feedbackSecret();
+// Multiplies every time limit on reading from the network (ReadLimits); tests
+// set it below 1 so that a stalled server is given up in a second or two.
+// Default 1; values outside (0, 1000] count as 1.
+double readLimitScale();
 
 // "playlistBaseUrl" -> "TELVANTO_PLAYLIST_BASE_URL"
 QString environmentName(const char *settingName);

@@ -1,5 +1,7 @@
 #include "api_provider.h"
 
+#include "base/debug_log.h"
+
 struct ApiProvider::Arrival
 {
     ApiProvider *provider;
@@ -46,6 +48,8 @@ void ApiProvider::deliver(quint64 id, PlaylistResult result)
     auto it = m_pending.find(id);
     if (it == m_pending.end() || !it->second.waiter)
         return;
+    if (result.items && result.items->size() >= kMaxRecords)
+        DebugLog::write(QStringLiteral("Playlist: only its first %1 entries are kept").arg(kMaxRecords));
     it->second.result = std::move(result);
     it->second.waiter.resume(); // takes the result and the entry
 }

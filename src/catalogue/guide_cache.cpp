@@ -1,8 +1,9 @@
 #include "guide_cache.h"
 
+#include "base/cache_pruning.h"
+#include "base/reply_limits.h"
 #include "base/reply_ptr.h"
 #include "catalogue/cut_reply.h"
-#include "catalogue/reply_deadlines.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -92,6 +93,8 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (cached && validators.checkedAt > 0 && now - validators.checkedAt >= 0 &&
         now - validators.checkedAt < m_maxAgeMs) {
+        if (QFile stored(path); stored.open(QIODevice::ReadOnly))
+            CachePruning::markUsed(stored);
         result.path = path;
         co_return result;
     }
@@ -131,14 +134,14 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
         if (!failedWrite && body->write(chunk) != chunk.size())
             failedWrite = true;
     });
-    ReplyDeadlines deadlines(reply.get(), kTimeoutMs);
+    ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (deadlines.expired())
-        result.error = QString::fromUtf8("time-out");
-    else if (tooLarge)
+    if (tooLarge || limits.breach() == ReplyLimits::Breach::Size)
         result.error = QString::fromUtf8("larger than %1 MB").arg(kLargestBody >> 20);
+    else if (limits.expired())
+        result.error = limits.describe();
     else if (status == 304 && cached) {
         validators.checkedAt = now;
         writeValidators(url, validators);
@@ -165,7 +168,17 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
     if (writing && !result.downloaded)
         body->cancelWriting();
     body.reset();
-    if (QFile::exists(path))
+    if (QFile stored(path); stored.open(QIODevice::ReadOnly)) {
+        CachePruning::markUsed(stored);
         result.path = path;
+    }
     co_return result;
+}
+
+qint64 GuideCache::prune(const QString &folder, const QStringList &named)
+{
+    QSet<QString> stems;
+    for (const QString &url : named)
+        stems.insert(fileStem(url));
+    return CachePruning::pruneUnnamed(folder, stems, kUnnamedKeptMs) + CachePruning::prune(folder, kDiskBudget);
 }

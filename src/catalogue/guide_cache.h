@@ -1,8 +1,12 @@
 #pragma once
+#include "base/cache_pruning.h"
+#include "base/reply_limits.h"
+
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 
 // Where a guide's body is on disk after a fetch; `error` says why the last
@@ -29,8 +33,19 @@ public:
     static constexpr int kMaxRedirects = 3;
     // Like the playlists' limit: far above a real guide (a country's runs to tens of MB).
     static constexpr qint64 kLargestBody = 256 * 1024 * 1024;
+    // 5 s to connect and for the head; then at most 30 s without a byte and
+    // 5 minutes in all: a guide is tens of megabytes, read in the background.
+    static constexpr ReadLimits kLimits{kTimeoutMs, kTimeoutMs, 30'000, 300'000, kLargestBody};
+
+    // The folder's size, and how long a guide no playlist of the run names
+    // is kept (another run may show the playlists that name it).
+    static constexpr CachePruning::Budget kDiskBudget{1024ll << 20, 768ll << 20};
+    static constexpr qint64 kUnnamedKeptMs = 14ll * 24 * 3600 * 1000;
 
     explicit GuideCache(QString folder, QObject *parent = nullptr);
+    // Any thread: removes the guides of addresses not in `named` unused for
+    // kUnnamedKeptMs, then trims the folder to kDiskBudget; returns the bytes removed.
+    static qint64 prune(const QString &folder, const QStringList &named);
     QCoro::Task<GuideFile> fetch(QString url);
     void setMaxAge(qint64 ms) { m_maxAgeMs = ms; } // 0: ask the server every time
 

@@ -2,6 +2,8 @@
 
 #include "utf8_text.h"
 
+#include <QSet>
+
 namespace {
 // The value of name="..." in `line`, where name starts the line or follows
 // a space; empty when absent or unquoted.
@@ -26,15 +28,18 @@ namespace GuideRefsParse {
 
 void readHeader(QByteArrayView line, QStringList *urls)
 {
+    QSet<QString> seen(urls->cbegin(), urls->cend());
     for (QByteArrayView name : {QByteArrayView("x-tvg-url"), QByteArrayView("url-tvg")}) {
         const QByteArrayView list = attribute(line, name);
-        for (qsizetype from = 0; from < list.size();) {
+        for (qsizetype from = 0; from < list.size() && urls->size() < kMaxGuides;) {
             qsizetype comma = list.indexOf(',', from);
             if (comma < 0)
                 comma = list.size();
             const QString address = Utf8Text::toString(Utf8Text::trimmed(list.sliced(from, comma - from)));
-            if (!address.isEmpty() && !urls->contains(address))
+            if (!address.isEmpty() && !seen.contains(address)) {
+                seen.insert(address);
                 urls->append(address);
+            }
             from = comma + 1;
         }
     }

@@ -26,8 +26,11 @@ struct GuideRefs
 namespace GuideRefsParse {
 // Lines are the playlist's UTF-8 bytes.
 inline constexpr QByteArrayView kHeaderPrefix = "#EXTM3U";
+// Each guide is a download of tens of megabytes: a playlist names no more.
+inline constexpr qsizetype kMaxGuides = 16;
 // A header line (known to start with #EXTM3U, after any byte-order mark):
-// appends each guide address of x-tvg-url / url-tvg, split at commas.
+// appends each guide address of x-tvg-url / url-tvg, split at commas, each
+// once, until `urls` holds kMaxGuides.
 void readHeader(QByteArrayView line, QStringList *urls);
 // An entry line's tvg-id value, or an empty view.
 QByteArrayView channelId(QByteArrayView entryLine);

@@ -20,6 +20,7 @@ InflatingReader::~InflatingReader() = default;
 QByteArray InflatingReader::readSource()
 {
     QByteArray chunk = m_source->read(kChunk);
+    m_sourceBytes += chunk.size();
     if (chunk.isEmpty() && !m_source->atEnd() && m_source->isOpen())
         m_error = m_source->errorString();
     return chunk;
@@ -85,6 +86,11 @@ QByteArray InflatingReader::next()
         }
     }
     out.truncate(out.size() - qsizetype(z.avail_out));
+    m_plainBytes += out.size();
+    if (m_plainBytes > m_ratioFloor && m_plainBytes > m_maxRatio * m_sourceBytes && !failed()) {
+        m_error = QStringLiteral("the compressed body inflates more than %1 times").arg(m_maxRatio);
+        return {};
+    }
     if (out.isEmpty() && !failed())
         m_done = true;
     return out;

@@ -14,7 +14,18 @@ class InflatingReader
 public:
     static constexpr qint64 kChunk = 256 * 1024;
 
+    // A gzip body inflating to more than this many times its size, once
+    // past kRatioFloor, is refused: real guides stay far below (about 12),
+    // a body of zeros or of one repeated tag goes past 1000.
+    static constexpr qint64 kMaxRatio = 100;
+    static constexpr qint64 kRatioFloor = 32 << 20;
+
     explicit InflatingReader(QIODevice *source);
+    void setRatioLimit(qint64 maxRatio, qint64 floorBytes)
+    {
+        m_maxRatio = maxRatio;
+        m_ratioFloor = floorBytes;
+    }
     ~InflatingReader();
     InflatingReader(const InflatingReader &) = delete;
     InflatingReader &operator=(const InflatingReader &) = delete;
@@ -36,4 +47,8 @@ private:
     bool m_started = false;
     bool m_compressed = false;
     bool m_done = false;
+    qint64 m_sourceBytes = 0; // compressed bytes read
+    qint64 m_plainBytes = 0;  // inflated bytes handed out
+    qint64 m_maxRatio = kMaxRatio;
+    qint64 m_ratioFloor = kRatioFloor;
 };

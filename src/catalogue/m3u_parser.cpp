@@ -4,6 +4,7 @@
 #include "text_scan.h"
 #include "utf8_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,7 +84,7 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
                                           StreamHeadersList *headers, GuideRefs *guide)
 {
     PlaylistItems result;
-    result.reserve(text.size() / 180); // about one record per 200 bytes
+    result.reserve(std::min<qsizetype>(text.size() / 180, kMaxRecords)); // about one record per 200 bytes
     std::optional<PendingEntry> pending;
     bool entrySeen = false;
     const qsizetype n = text.size();
@@ -118,6 +119,10 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
             }
             if (pending)
                 appendRecord(result, *pending, pool, headers, guide);
+            if (result.size() >= kMaxRecords) {
+                pending.reset();
+                break; // the rest is not read: see kMaxRecords
+            }
             entrySeen = true;
             // The entry's text follows its eighth character, whatever that is.
             const QByteArrayView entry = line.sliced(7 + Utf8Text::characterBytes(line[7]));

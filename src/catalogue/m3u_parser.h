@@ -19,6 +19,11 @@ class StringPool;
 // that names any. With `guide`, also the header's guide addresses and the
 // entries' guide channel ids (guide_refs.h). The bytes are read as they
 // are: the text is never decoded whole, only the fields kept.
+// The records kept from one playlist, which keeps the memory of one within
+// a few hundred megabytes; the entries after them are not read (the largest
+// real playlist has about 100,000).
+inline constexpr qsizetype kMaxRecords = 2'000'000;
+
 std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView utf8, StringPool *pool = nullptr, QString *error = nullptr,
                                           StreamHeadersList *headers = nullptr, GuideRefs *guide = nullptr);
 

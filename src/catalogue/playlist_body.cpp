@@ -2,6 +2,7 @@
 
 #include "base/content_type.h"
 #include "catalogue/m3u_parser.h"
+#include "models/bounded_json.h"
 #include "models/exact_utf8.h"
 
 #include <QStringDecoder>
@@ -18,7 +19,8 @@ std::optional<QString> decodePlaylistBody(const QByteArray &body, const QByteArr
     }
     QString text = std::move(*decoded);
     if (isJson(contentType)) {
-        const auto value = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        // A playlist sent as JSON is one string; nesting is bounded as for the backend's answers.
+        const auto value = BoundedJson::parse(text.toStdString());
         if (!value.is_discarded()) {
             if (!value.is_string()) {
                 *error = QStringLiteral("the JSON body is not text");

@@ -1,10 +1,10 @@
 #include "playlist_download.h"
 
 #include "base/memory_release.h"
+#include "base/reply_limits.h"
 #include "base/reply_ptr.h"
 #include "catalogue/cut_reply.h"
 #include "catalogue/playlist_body.h"
-#include "catalogue/reply_deadlines.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -69,16 +69,16 @@ QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
         }
         body += r->readAll();
     });
-    ReplyDeadlines deadlines(reply.get(), kTimeoutMs);
+    ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
 
     PlaylistResult result;
-    if (deadlines.expired()) {
-        result.error = QString::fromUtf8("time-out");
+    if (tooLarge || limits.breach() == ReplyLimits::Breach::Size) {
+        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
         co_return result;
     }
-    if (tooLarge) {
-        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
+    if (limits.expired()) {
+        result.error = limits.describe();
         co_return result;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

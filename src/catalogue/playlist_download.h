@@ -1,4 +1,5 @@
 #pragma once
+#include "base/reply_limits.h"
 #include "catalogue/m3u_parser.h"
 #include "catalogue/string_pool.h"
 
@@ -21,9 +22,8 @@ struct PlaylistResult
 };
 
 // Downloads and parses playlists on the thread it lives in (ApiProvider's
-// worker): GET with a JSON content-type header, 5-second limits on
-// connecting and on waiting for the response head, at most three redirects,
-// no proxy, the platform's certificate checks.
+// worker): GET with a JSON content-type header, the limits of kLimits, at
+// most three redirects, no proxy, the platform's certificate checks.
 class PlaylistDownloader : public QObject
 {
     Q_OBJECT
@@ -34,6 +34,9 @@ public:
     // Far above any real playlist (the largest known is 15 MB); a larger
     // answer fails like a broken download instead of exhausting memory.
     static constexpr qint64 kLargestBody = 256 * 1024 * 1024;
+    // 5 s to connect and for the head; then no more than 15 s without a
+    // byte and 2 minutes in all (15 MB take seconds on a slow line).
+    static constexpr ReadLimits kLimits{kTimeoutMs, kTimeoutMs, 15'000, 120'000, kLargestBody};
 
     // Called on this object's thread with each finished download's number
     // and result, also for downloads cut off because this object is freed.

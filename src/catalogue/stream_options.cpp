@@ -33,10 +33,12 @@ namespace StreamOptionsParse {
 void readAttributes(QByteArrayView line, PendingHeaders *out)
 {
     // Most entry lines name neither header: one search settles them.
+    qsizetype eq = -1; // the first '=' at or after `at`, found again only once passed
     for (qsizetype at = line.indexOf("http-"); at >= 0; at = line.indexOf("http-", at + 1)) {
         if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')
             continue; // part of a longer name
-        const qsizetype eq = line.indexOf('=', at);
+        if (eq < at)
+            eq = line.indexOf('=', at);
         if (eq < 0)
             return;
         QByteArrayView *field = target(line.sliced(at, eq - at), out);

@@ -44,20 +44,40 @@ public:
             m_ids.insert(id.toUtf8());
     }
 
-    QByteArray pass(const QByteArray &chunk)
+    // The text to hand on from the next piece; what may belong to a start
+    // tag or an end tag cut at the piece's end is held back for the next.
+    QByteArray pass(QByteArrayView chunk)
     {
+        QByteArray out;
+        if (!m_tag.isEmpty()) { // a start tag waiting for its '>': only the new piece is searched
+            const qsizetype gt = chunk.indexOf('>');
+            if (gt < 0) {
+                m_tag.append(chunk);
+                m_tagTooLong = m_tag.size() > m_longestTag;
+                return out;
+            }
+            m_tag.append(chunk.first(gt + 1));
+            chunk = chunk.sliced(gt + 1);
+            judge(m_tag, &out);
+            m_tag.clear();
+        }
+        // The few bytes held back are put before the piece, which is copied once.
+        QByteArray joined;
+        if (!m_carry.isEmpty()) {
+            joined = std::exchange(m_carry, {});
+            joined.append(chunk);
+            chunk = joined;
+        }
         static constexpr QByteArrayView kOpen = "<programme";
         static constexpr QByteArrayView kClose = "</programme>";
-        const QByteArray buf = m_carry.isEmpty() ? chunk : m_carry + chunk;
-        m_carry.clear();
-        QByteArray out;
-        out.reserve(chunk.size() / 4);
+        const QByteArrayView buf = chunk;
+        out.reserve(out.size() + buf.size() / 4);
         qsizetype pos = 0;
         while (pos < buf.size()) {
             if (m_skipping) {
                 const qsizetype end = buf.indexOf(kClose, pos);
                 if (end < 0) { // keep what may be the start of the end tag
-                    m_carry = buf.sliced(std::max(pos, buf.size() - kClose.size() + 1));
+                    m_carry = buf.sliced(std::max(pos, buf.size() - kClose.size() + 1)).toByteArray();
                     return out;
                 }
                 pos = end + kClose.size();
@@ -67,26 +87,30 @@ public:
             const qsizetype start = buf.indexOf(kOpen, pos);
             if (start < 0) {
                 const qsizetype keep = std::min(buf.size() - pos, kOpen.size() - 1);
-                out.append(buf.constData() + pos, buf.size() - pos - keep);
-                m_carry = buf.last(keep);
+                out.append(buf.data() + pos, buf.size() - pos - keep);
+                m_carry = buf.last(keep).toByteArray();
                 return out;
             }
-            out.append(buf.constData() + pos, start - pos);
+            out.append(buf.data() + pos, start - pos);
             const qsizetype tagEnd = buf.indexOf('>', start);
             if (tagEnd < 0) {
-                m_carry = buf.sliced(start);
+                m_tag = buf.sliced(start).toByteArray();
+                m_tagTooLong = m_tag.size() > m_longestTag;
                 return out;
             }
-            const QByteArrayView tag(buf.constData() + start, tagEnd + 1 - start);
-            if (!drop(tag))
-                out.append(tag.data(), tag.size());
-            else if (tag[tag.size() - 2] != '/')
-                m_skipping = true;
+            judge(buf.sliced(start, tagEnd + 1 - start), &out);
             pos = tagEnd + 1;
         }
         return out;
     }
-    QByteArray rest() { return std::exchange(m_carry, {}); }
+    QByteArray rest()
+    {
+        QByteArray rest = std::exchange(m_tag, {});
+        return rest.isEmpty() ? std::exchange(m_carry, {}) : rest;
+    }
+    // A <programme start tag went on past the longest one held back.
+    bool tagTooLong() const { return m_tagTooLong; }
+    void setLongestTag(qsizetype bytes) { m_longestTag = bytes; }
 
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -122,9 +146,21 @@ private:
         return start && stop && (*stop <= m_fromMs || *start >= m_toMs);
     }
 
+    // A whole start tag: passed on, or dropped with its element.
+    void judge(QByteArrayView tag, QByteArray *out)
+    {
+        if (!drop(tag))
+            out->append(tag.data(), tag.size());
+        else if (tag[tag.size() - 2] != '/')
+            m_skipping = true;
+    }
+
     QSet<QByteArray> m_ids;
     qint64 m_fromMs, m_toMs;
-    QByteArray m_carry;
+    QByteArray m_carry; // at most the length of "</programme>"
+    QByteArray m_tag;   // a start tag whose '>' has not come yet
+    qsizetype m_longestTag = Xmltv::Limits{}.longestTag;
+    bool m_tagTooLong = false;
     bool m_skipping = false;
 };
 
@@ -192,12 +228,21 @@ std::optional<qint64> parseTime(QStringView text)
     return ((days * 86400 + h * 3600 + m * 60 + s) - offsetSeconds) * 1000;
 }
 
-XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs, qint64 maxPlainBytes)
+XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs, const Limits &limits)
 {
     XmltvResult result;
     InflatingReader input(source);
+    input.setRatioLimit(limits.inflateRatio, limits.inflateFloor);
     ProgrammeFilter filter(channelIds, fromMs, toMs);
+    filter.setLongestTag(limits.longestTag);
     bool inputDone = false;
+    // Text handed to the XML reader since its last token, which it goes over
+    // again with each piece while the token is unfinished; and the last piece.
+    qint64 fedSinceToken = 0;
+    qint64 lastFed = 0;
+    qint64 kept = 0;
+    QSet<QString> fullChannels;
+    QString stopping; // a limit reached in the text already handed to the XML reader
     QXmlStreamReader xml;
     QSet<QString> titles; // one copy of each title: series repeat theirs all day
     Open open;
@@ -211,10 +256,28 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
                                    .arg(xml.errorString());
                 break;
             }
+            if (!stopping.isEmpty()) { // once what came before the fault has been read
+                result.error = stopping;
+                break;
+            }
+            if (limits.cancel && limits.cancel->load(std::memory_order_relaxed)) {
+                result.cancelled = true;
+                result.error = QStringLiteral("given up: the program is closing");
+                break;
+            }
+            if (fedSinceToken > limits.longestToken) {
+                result.error = QStringLiteral("a single token longer than %1 kB in the first %2 kB")
+                                   .arg(limits.longestToken >> 10)
+                                   .arg((result.bytesRead + 1023) / 1024);
+                break;
+            }
             const QByteArray chunk = inputDone ? QByteArray() : input.next();
             if (chunk.isEmpty() && !inputDone) { // what the filter held back for the next piece
                 inputDone = true;
-                xml.addData(filter.rest());
+                const QByteArray rest = filter.rest();
+                fedSinceToken += rest.size();
+                lastFed = rest.size();
+                xml.addData(rest);
                 continue;
             }
             if (chunk.isEmpty()) {
@@ -224,13 +287,23 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
                 break;
             }
             result.bytesRead += chunk.size();
-            if (result.bytesRead > maxPlainBytes) {
-                result.error = QStringLiteral("the guide is larger than %1 MB").arg(maxPlainBytes >> 20);
+            if (result.bytesRead > limits.maxPlainBytes) {
+                result.error = QStringLiteral("the guide is larger than %1 MB").arg(limits.maxPlainBytes >> 20);
                 break;
             }
-            xml.addData(filter.pass(chunk));
+            const QByteArray passed = filter.pass(chunk);
+            if (filter.tagTooLong())
+                stopping = QStringLiteral("a <programme> tag longer than %1 kB in the first %2 kB")
+                               .arg(limits.longestTag >> 10)
+                               .arg((result.bytesRead + 1023) / 1024);
+            fedSinceToken += passed.size();
+            lastFed = passed.size();
+            xml.addData(passed);
             continue;
         }
+        // A token may come from text handed over before the last piece: only
+        // that piece may still be unread.
+        fedSinceToken = std::min(fedSinceToken, lastFed);
         if (token == QXmlStreamReader::EndDocument)
             break;
 
@@ -279,7 +352,20 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
                 else
                     titles.insert(title);
                 open.programme.title = std::move(title);
-                result.channels[open.channel].append(std::move(open.programme));
+                QList<Programme> &list = result.channels[open.channel];
+                if (list.size() < limits.perChannel) {
+                    list.append(std::move(open.programme));
+                    ++kept;
+                } else if (!fullChannels.contains(open.channel)) {
+                    fullChannels.insert(open.channel);
+                    result.warnings << QStringLiteral("channel %1 has more than %2 programmes: the rest are left out")
+                                           .arg(open.channel.left(80))
+                                           .arg(limits.perChannel);
+                }
+                if (kept >= limits.programmes) {
+                    result.error = QStringLiteral("more than %1 programmes").arg(limits.programmes);
+                    break;
+                }
             }
             open = Open{};
         }

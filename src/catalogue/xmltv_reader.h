@@ -3,6 +3,8 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <optional>
 
 class QIODevice;
@@ -25,6 +27,8 @@ struct XmltvResult
     qint64 programmes = 0; // kept
     qint64 bytesRead = 0;  // plain (inflated) bytes
     QString error;         // empty when the whole document was read
+    QStringList warnings;  // limits that dropped programmes without stopping the read
+    bool cancelled = false;
 };
 
 // Reads an XMLTV guide (plain or gzip-compressed) as a stream, keeping only
@@ -35,9 +39,32 @@ struct XmltvResult
 // guides are big downloads and a cut one still names the next hours. More
 // than `maxPlainBytes` of inflated text stop the read the same way.
 namespace Xmltv {
-inline constexpr qint64 kMaxPlainBytes = qint64(2) << 30;
-XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs,
-                 qint64 maxPlainBytes = kMaxPlainBytes);
+inline constexpr qint64 kMaxPlainBytes = qint64(1) << 30;
+
+// What one read may cost. Each limit reached stops the read like a fault
+// (the programmes read before it are kept, the reason is in `error`),
+// except the one per channel, which only drops that channel's further
+// programmes and says so once in `warnings`.
+struct Limits
+{
+    qint64 maxPlainBytes = kMaxPlainBytes;
+    qsizetype longestTag = 64 * 1024;     // a <programme start tag (real ones: a hundred bytes)
+    qsizetype longestToken = 1024 * 1024; // text handed to the XML reader without a complete token in it
+    qsizetype perChannel = 2000;          // a day and more of five-minute programmes
+    qint64 programmes = 500'000;          // in all: tens of megabytes in memory
+    qint64 inflateRatio = 100;            // see InflatingReader
+    qint64 inflateFloor = 32 << 20;
+    const std::atomic<bool> *cancel = nullptr; // set: the read stops at the next piece
+};
+
+XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs, const Limits &limits);
+inline XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs,
+                        qint64 maxPlainBytes = kMaxPlainBytes)
+{
+    Limits limits;
+    limits.maxPlainBytes = maxPlainBytes;
+    return read(source, channelIds, fromMs, toMs, limits);
+}
 // "20261215183000 +0100" (the offset is optional: then UTC; seconds and
 // minutes may be left off) as milliseconds since the epoch.
 std::optional<qint64> parseTime(QStringView text);

@@ -19,16 +19,21 @@ constexpr int kRefreshMs = 3 * 3600 * 1000; // moves the kept window on; the cac
 constexpr int kLongestWaitMs = 3600 * 1000;
 
 // Reads a guide file on a thread of Qt's pool: a large guide takes seconds.
-QFuture<XmltvResult> readInBackground(const QString &path, const QSet<QString> &ids, qint64 fromMs, qint64 toMs)
+// The program's end waits for the pool, so the read gives up at once when
+// `cancel` is set.
+QFuture<XmltvResult> readInBackground(const QString &path, const QSet<QString> &ids, qint64 fromMs, qint64 toMs,
+                                      std::shared_ptr<const std::atomic<bool>> cancel)
 {
     auto promise = std::make_shared<QPromise<XmltvResult>>();
     QFuture<XmltvResult> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, ids, fromMs, toMs] {
+    QThreadPool::globalInstance()->start([promise, path, ids, fromMs, toMs, cancel] {
         XmltvResult result;
         QFile file(path);
+        Xmltv::Limits limits;
+        limits.cancel = cancel.get();
         if (file.open(QIODevice::ReadOnly))
-            result = Xmltv::read(&file, ids, fromMs, toMs);
+            result = Xmltv::read(&file, ids, fromMs, toMs, limits);
         else
             result.error = file.errorString();
         promise->addResult(std::move(result));
@@ -55,7 +60,10 @@ ProgrammeGuide::ProgrammeGuide(QObject *parent) : QObject(parent)
     connect(&m_refresh, &QTimer::timeout, this, [this] { load(); });
 }
 
-ProgrammeGuide::~ProgrammeGuide() = default;
+ProgrammeGuide::~ProgrammeGuide()
+{
+    m_cancel->store(true); // a guide being read on the pool stops there
+}
 
 ProgrammeGuide *ProgrammeGuide::instance()
 {
@@ -138,15 +146,22 @@ QCoro::Task<> ProgrammeGuide::load()
                     file.error + (file.path.isEmpty() ? QString() : QString::fromUtf8(" (the copy kept is used)")));
         if (file.path.isEmpty())
             continue;
-        XmltvResult read = co_await readInBackground(file.path, ids, now - kKeepBeforeMs, now + kKeepAfterMs);
+        XmltvResult read = co_await readInBackground(file.path, ids, now - kKeepBeforeMs, now + kKeepAfterMs, m_cancel);
         if (!self)
             co_return;
+        for (const QString &warning : read.warnings)
+            logLine(url, warning);
         if (!read.error.isEmpty())
             logLine(url, read.error + QString::fromUtf8(" (%1 programmes read before it kept)").arg(read.programmes));
         // A channel several guides list keeps the first guide's programmes.
         for (auto it = read.channels.begin(); it != read.channels.end(); ++it)
             if (!merged.contains(it.key()))
                 merged.insert(it.key(), std::move(it.value()));
+    }
+    // Once a run, after the first load: the folder of guides stays within its size.
+    if (!m_pruned) {
+        m_pruned = true;
+        QThreadPool::globalInstance()->start([folder = m_cacheFolder, urls] { GuideCache::prune(folder, urls); });
     }
     m_schedule.setProgrammes(std::move(merged));
     ++m_revision;

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
+#include <atomic>
+#include <memory>
 
 class GuideCache;
 class VideoPlayerController;
@@ -86,4 +88,7 @@ private:
     bool m_loading = false;
     bool m_loadAgain = false;
     bool m_saidNone = false;
+    bool m_pruned = false;
+    // Shared with the guide reads on the pool; set when this object goes.
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };

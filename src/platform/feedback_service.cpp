@@ -1,6 +1,7 @@
 #include "feedback_service.h"
 
 #include "base/package_info.h"
+#include "base/reply_limits.h"
 #include "base/reply_ptr.h"
 #include "base/settings.h"
 
@@ -9,11 +10,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
-FeedbackService::FeedbackService(QObject *parent) : QObject(parent)
-{
-    m_network.setAutoDeleteReplies(false);
-    m_network.setTransferTimeout(15000);
-}
+FeedbackService::FeedbackService(QObject *parent) : QObject(parent) { m_network.setAutoDeleteReplies(false); }
 
 FeedbackService *FeedbackService::create(QQmlEngine *, QJSEngine *)
 {
@@ -50,8 +47,9 @@ QCoro::Task<bool> FeedbackService::post(QString message, QString email)
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("authorization", "Bearer " + Settings::feedbackSecret().toUtf8());
     ReplyPtr reply(m_network.post(request, QByteArray::fromStdString(body.dump())));
+    ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = limits.expired() ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status < 300) {
         setState(Sent);
         co_return true;

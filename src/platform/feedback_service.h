@@ -1,4 +1,6 @@
 #pragma once
+#include "base/reply_limits.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +22,10 @@ class FeedbackService : public QObject
 public:
     enum State { Idle, Sending, Sent, Failed };
     Q_ENUM(State)
+
+    // 15 s to connect, for the answer's head and between its bytes, 30 s in
+    // all; the answer is a short status, 1 MB is far more than it needs.
+    static constexpr ReadLimits kLimits{15'000, 15'000, 15'000, 30'000, 1 << 20};
 
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit FeedbackService(QObject *parent);

@@ -1,6 +1,7 @@
 #include "logo_provider.h"
 
 #include "base/cache_pruning.h"
+#include "base/reply_limits.h"
 #include "platform/logo_thumbnails.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QQuickTextureFactory>
 
 void LogoWait::deliver(const QByteArray &bytes)
@@ -63,7 +65,7 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
         wait->deliver(*hit);
         return;
     }
-    if (m_failed.contains(key) || !url.isValid() || url.scheme().isEmpty()) {
+    if (m_failed.contains(key) || !isFetchable(url)) {
         wait->deliver({});
         return;
     }
@@ -80,16 +82,12 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(15000);
     QNetworkReply *reply = m_network.get(request);
+    new ReplyLimits(reply, kLimits, reply); // a breach aborts it: a failure, the placeholder stays
     m_inFlight.insert(key, Fetch{reply, {wait}});
     connect(reply, &QNetworkReply::requestSent, this, [this, reply, key] {
         if (auto fetch = m_inFlight.find(key); fetch != m_inFlight.end() && fetch->reply == reply)
             fetch->sent = true;
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kLargestLogo)
-            reply->abort(); // whatever it is, it is no logo; stop fetching it
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
 }
@@ -113,12 +111,31 @@ void LogoLoader::finished(QNetworkReply *reply, const QString &key)
         body.clear();
     } else {
         QSaveFile file(diskPath(key));
-        if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-            file.commit(); // a failure only means fetching it again next time
+        if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
+            keptOnDisk(body.size()); // a failure only means fetching it again next time
         m_memory.insert(key, new QByteArray(body), int(body.size()));
     }
     for (const LogoWaitPtr &wait : waits)
         wait->deliver(body);
+}
+
+bool LogoLoader::isFetchable(const QUrl &url)
+{
+    // A playlist names the address: it never gets to read a local file, a
+    // resource of the program or anything but the web.
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+void LogoLoader::keptOnDisk(qint64 bytes)
+{
+    // The folder is trimmed at start; a long run showing thousands of new
+    // logos trims it again every so often, on a pool thread.
+    m_writtenSincePrune += bytes;
+    if (m_writtenSincePrune < kPruneAfterBytes)
+        return;
+    m_writtenSincePrune = 0;
+    QThreadPool::globalInstance()->start([folder = m_folder] { CachePruning::prune(folder, kDiskBudget); });
 }
 
 // A fetch still waiting for a connection is dropped; one already sent ends
@@ -140,7 +157,7 @@ void LogoLoader::cancel(const QUrl &url, const LogoWaitPtr &wait)
 
 QByteArray LogoLoader::storedBytes(const QUrl &url) const
 {
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!isFetchable(url))
         return {};
     QFile stored(diskPath(url.toString()));
     if (!stored.open(QIODevice::ReadOnly) || stored.size() > kLargestLogo)
@@ -187,18 +204,32 @@ void LogoResponse::decodeOnce() const
     m_decoded = true;
     if (m_bytes.isEmpty())
         return;
-    QImage image = QImage::fromData(m_bytes);
+    QImage image = decodeLogo(m_bytes, m_requestedSize);
     if (image.isNull()) {
         QMetaObject::invokeMethod(
             m_loader, [loader = m_loader, url = m_url] { loader->forget(url); }, Qt::QueuedConnection);
         return;
     }
-    // Scaled down to the row's size, never enlarged.
-    const QSize &want = m_requestedSize;
-    m_image = want.isValid() && !want.isEmpty() && (image.width() > want.width() || image.height() > want.height())
-                  ? image.scaled(want.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                  : std::move(image);
-    LogoThumbnails::keep(m_url, want, m_image);
+    m_image = std::move(image);
+    LogoThumbnails::keep(m_url, m_requestedSize, m_image);
+}
+
+QImage decodeLogo(const QByteArray &bytes, const QSize &want)
+{
+    QByteArray data = bytes; // shares the bytes; QBuffer wants a non-const array
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size is read first: a few hundred bytes may declare
+    // 30,000 x 30,000 pixels, gigabytes once decoded.
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() > LogoLoader::kLargestSide ||
+        declared.height() > LogoLoader::kLargestSide)
+        return {};
+    // Decoded straight to the row's size, never enlarged.
+    if (want.isValid() && !want.isEmpty() && (declared.width() > want.width() || declared.height() > want.height()))
+        reader.setScaledSize(declared.scaled(want.boundedTo(declared), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 QString LogoResponse::errorString() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/cache_pruning.h"
+#include "base/reply_limits.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -44,6 +45,12 @@ class LogoLoader : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kLargestLogo = 8 * 1024 * 1024;
+    // Wider or taller than this, an image is no logo: refused before decoding.
+    static constexpr int kLargestSide = 4096;
+    // 10 s to connect, for the head and between bytes, 30 s in all.
+    static constexpr ReadLimits kLimits{10'000, 10'000, 10'000, 30'000, kLargestLogo};
+    // The disk cache is trimmed again after this much has been written to it.
+    static constexpr qint64 kPruneAfterBytes = 32 << 20;
     // The logos kept on disk: thousands of them, mostly tens of kilobytes.
     static constexpr CachePruning::Budget kDiskBudget{256 << 20, 192 << 20};
 
@@ -56,6 +63,8 @@ public:
     void forget(const QUrl &url);
     // Any thread: the logo's bytes from the disk cache, or nothing.
     QByteArray storedBytes(const QUrl &url) const;
+    // Only http and https addresses with a host are fetched or looked up.
+    static bool isFetchable(const QUrl &url);
 
 private:
     struct Fetch
@@ -66,13 +75,19 @@ private:
     };
     QString diskPath(const QString &key) const;
     void finished(QNetworkReply *reply, const QString &key);
+    void keptOnDisk(qint64 bytes);
 
     QString m_folder;
     QNetworkAccessManager m_network;
     QCache<QString, QByteArray> m_memory;
     QSet<QString> m_failed;
     QHash<QString, Fetch> m_inFlight;
+    qint64 m_writtenSincePrune = 0;
 };
+
+// Decodes a logo no larger than LogoLoader::kLargestSide on either side,
+// scaled down to fit `want` (when valid) as it is decoded; null otherwise.
+QImage decodeLogo(const QByteArray &bytes, const QSize &want);
 
 class LogoImageProvider : public QQuickAsyncImageProvider
 {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJSEngine>
+#include <QThreadPool>
+#include <atomic>
 
 namespace {
 QString &folder()
@@ -49,8 +52,17 @@ void LogoThumbnails::keep(const QUrl &logo, const QSize &size, const QImage &ima
     // is never read. No flush to the disk; a copy lost is made again.
     const QString part = target + QStringLiteral(".part");
     QImageWriter writer(part, "png");
-    if (!writer.write(image) || !QFile::rename(part, target))
+    if (!writer.write(image) || !QFile::rename(part, target)) {
         QFile::remove(part);
+        return;
+    }
+    // Trimmed at start, and again every so often in a long run (on a pool
+    // thread: this is the image reader's).
+    static std::atomic<qint64> writtenSincePrune{0};
+    if (writtenSincePrune.fetch_add(QFileInfo(target).size()) < kPruneAfterBytes)
+        return;
+    writtenSincePrune = 0;
+    QThreadPool::globalInstance()->start([dir = folder()] { CachePruning::prune(dir, kDiskBudget); });
 }
 
 QString LogoThumbnails::source(const QString &address, int width, int height, bool useThumbnail) const

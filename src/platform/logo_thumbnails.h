@@ -31,6 +31,8 @@ public:
 
     // The copies kept on disk, a few kilobytes each.
     static constexpr CachePruning::Budget kDiskBudget{64 << 20, 48 << 20};
+    // The folder is trimmed again after this much has been written to it.
+    static constexpr qint64 kPruneAfterBytes = 8 << 20;
 
     // Where the copies are kept; set before the window is loaded.
     static void setFolder(const QString &folder);

@@ -217,11 +217,18 @@ void LoopbackServer::respond(QTcpSocket *socket, const HttpRequest &request, con
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + (r.reason.isEmpty() ? reasonFor(status) : r.reason) + "\r\n";
     for (const auto &[n, v] : headers)
         head += n + ": " + v + "\r\n";
-    head += "Content-Length: " + QByteArray::number(r.streamedBodySize > 0 ? r.streamedBodySize : body.size()) + "\r\n";
+    const qint64 length = r.streamedBodySize > 0 ? r.streamedBodySize
+                          : r.dripIntervalMs > 0 ? (qint64(1) << 40)
+                                                 : body.size();
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "\r\n";
     socket->write(head);
-    if (request.method == "HEAD")
+    if (request.method == "HEAD" || r.stallAfterHead)
         return;
+    if (r.dripIntervalMs > 0) {
+        dripBody(socket, body.isEmpty() ? QByteArray(" ") : body, r.dripIntervalMs);
+        return;
+    }
     if (r.streamedBodySize > 0) {
         streamBody(socket, body.isEmpty() ? QByteArray("#EXTM3U filler line\n").repeated(4096) : body,
                    r.streamedBodySize);
@@ -251,6 +258,17 @@ void LoopbackServer::streamBody(QTcpSocket *socket, const QByteArray &chunk, qin
     if (auto *tls = qobject_cast<QSslSocket *>(socket))
         connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
     topUp();
+}
+
+void LoopbackServer::dripBody(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    auto *timer = new QTimer(socket); // ends with the connection
+    auto at = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, body, at] {
+        socket->write(body.constData() + *at % body.size(), 1);
+        ++*at;
+    });
+    timer->start(intervalMs);
 }
 
 std::optional<TestCertificates> TestCertificates::generate(const QString &folder)

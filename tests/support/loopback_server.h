@@ -41,6 +41,8 @@ struct HttpResponse
     // Send a body of this many bytes, made up as the client reads it (repeated
     // `body`, or filler lines), so a huge answer costs the test no memory.
     qint64 streamedBodySize = 0;
+    bool stallAfterHead = false; // the head (announcing `body`'s length), then nothing
+    int dripIntervalMs = 0;      // the head, then one byte of `body` (repeated) at each interval, for ever
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain", int status = 200);
     static HttpResponse redirect(const QByteArray &location, int status = 302);
@@ -73,6 +75,7 @@ private:
     void serve(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const HttpRequest &request, const HttpResponse &response);
     static void streamBody(QTcpSocket *socket, const QByteArray &chunk, qint64 size);
+    static void dripBody(QTcpSocket *socket, const QByteArray &body, int intervalMs);
 
     Mode m_mode = Mode::Plain;
     QSslCertificate m_cert;

@@ -58,7 +58,10 @@ Dialog {
                     id: picture
                     objectName: "messagePicture"
                     width: 150
-                    source: dialog.model.imgUrl || ""
+                    // Through the logo loader: web addresses only, its size and time limits,
+                    // decoded at no more than twice the width shown.
+                    source: (dialog.model.imgUrl || "") === "" ? "" : LogoThumbnails.source(dialog.model.imgUrl, 0, 0, false)
+                    sourceSize: Qt.size(300, 300)
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                 }
