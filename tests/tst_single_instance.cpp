@@ -23,11 +23,13 @@ class TestSingleInstance : public QObject
         qint64 pid() const { return process->processId(); }
     };
 
-    static std::unique_ptr<Program> launch(const QStringList &arguments = {})
+    static std::unique_ptr<Program> launch(const QStringList &arguments = {}, const QString &startupId = {})
     {
         auto program = std::make_unique<Program>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TELVANTO_DEBUG", "1");
+        if (!startupId.isEmpty())
+            environment.insert("DESKTOP_STARTUP_ID", startupId);
         program->process->setProcessEnvironment(environment);
         QProcess *process = program->process.get();
         QByteArray *log = &program->log;
@@ -136,9 +138,8 @@ private slots:
     {
         auto a = launch({"a"});
         auto b = launch({"b"});
-        QTRY_VERIFY_WITH_TIMEOUT(a->process->state() == QProcess::NotRunning ||
-                                     b->process->state() == QProcess::NotRunning,
-                                 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            a->process->state() == QProcess::NotRunning || b->process->state() == QProcess::NotRunning, 120000);
         Program &ended = a->process->state() == QProcess::NotRunning ? *a : *b;
         Program &running = &ended == a.get() ? *b : *a;
         QCOMPARE(ended.process->exitStatus(), QProcess::NormalExit);
@@ -149,6 +150,38 @@ private slots:
                                   30000);
         QCOMPARE(windows(running.pid()).size(), 1);
         stop(running);
+    }
+
+    // On X11 the running program asks the window manager for the focus with
+    // the time of the user's later start, and ends that start's launch
+    // feedback, which would otherwise wait for a window that never comes.
+    void laterStartOnX11UsesItsStartupId()
+    {
+        auto first = launch();
+        QVERIFY2(waitForWindow(*first), first->log.constData());
+        const QString window = QString::number(windows(first->pid()).first().toULongLong(), 16);
+        // What reaches the root window, as a window manager would see it.
+        QProcess watch;
+        QByteArray seen;
+        connect(&watch, &QProcess::readyReadStandardOutput, &watch, [&] { seen += watch.readAllStandardOutput(); });
+        watch.start("xev", {"-root", "-event", "substructure", "-event", "property"});
+        QVERIFY(watch.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (QProcess::execute("xprop", {"-root", "-f", "TELVANTO_PROBE", "8s", "-set", "TELVANTO_PROBE", "x"}),
+             seen.contains("TELVANTO_PROBE")),
+            30000); // it is listening
+
+        auto later = launch({}, "telvanto-test_TIME4242");
+        QVERIFY(later->process->waitForFinished(60000));
+        QCOMPARE(later->process->exitCode(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(seen.contains("(_NET_ACTIVE_WINDOW)") && seen.contains("(_NET_STARTUP_INFO_BEGIN)"),
+                                  seen.right(2000).constData(), 30000);
+        const qsizetype at = seen.indexOf("(_NET_ACTIVE_WINDOW)");
+        const QByteArray event = seen.mid(seen.lastIndexOf("ClientMessage event", at), at);
+        QVERIFY2(event.contains("window 0x" + window.toLatin1()), event.constData());
+        watch.kill();
+        watch.waitForFinished();
+        stop(*first);
     }
 
     // Programs with preferences folders of their own never meet.

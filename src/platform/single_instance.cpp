@@ -17,6 +17,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#ifdef TELVANTO_X11
+#include <QtGui/qguiapplication_platform.h>
+#include <X11/Xlib.h>
+#endif
+
 namespace {
 
 // A start's message: one line of JSON, {"arguments": [...], "activationToken": "..."}.
@@ -36,6 +41,56 @@ QString runtimeBase(const QString &folder)
     const QByteArray digest = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16);
     return runtime + QStringLiteral("/telvanto-") + QString::fromLatin1(digest);
 }
+
+#ifdef TELVANTO_X11
+// A window manager that keeps windows from taking the focus lets one have it
+// for the user's action: the time in the later start's startup id (after
+// "_TIME"). Qt asks with the time of its own last event, which is older.
+void activateOnX11(QWindow *window, const QString &startupId)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));
+    bool ok = false;
+    const unsigned long time = at < 0 ? 0 : startupId.sliced(at + 5).toULong(&ok);
+    if (!x11 || !x11->display())
+        return;
+    Display *display = x11->display();
+    const auto target = static_cast<::Window>(window->winId());
+    auto clientMessage = [&](const char *type, int format) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target;
+        event.xclient.message_type = XInternAtom(display, type, False);
+        event.xclient.format = format;
+        return event;
+    };
+    if (ok) {
+        XEvent event = clientMessage("_NET_ACTIVE_WINDOW", 32);
+        event.xclient.data.l[0] = 1; // from an application
+        event.xclient.data.l[1] = long(time);
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    }
+    // The later start showed no window of its own: its launch feedback (a
+    // busy pointer) ends now rather than at its time-out.
+    QByteArray remove = "remove: ID=\"";
+    for (const char c : startupId.toUtf8()) {
+        if (c == '"' || c == '\\')
+            remove += '\\';
+        remove += c;
+    }
+    remove += "\"";
+    remove += '\0';
+    for (qsizetype i = 0; i < remove.size(); i += 20) {
+        XEvent event = clientMessage(i == 0 ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO", 8);
+        const QByteArray part = remove.mid(i, 20);
+        std::copy(part.begin(), part.end(), event.xclient.data.b);
+        XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+    }
+    XFlush(display);
+}
+#endif
 
 } // namespace
 
@@ -109,7 +164,8 @@ void SingleInstance::serve(QLocalSocket *socket)
         const QJsonDocument message = QJsonDocument::fromJson(line, &error);
         const QJsonValue list = message.object().value(QLatin1String("arguments"));
         if (error.error != QJsonParseError::NoError || !list.isArray()) {
-            DebugLog::write(QStringLiteral("A later start sent a message that is not one: %1").arg(error.errorString()));
+            DebugLog::write(
+                QStringLiteral("A later start sent a message that is not one: %1").arg(error.errorString()));
             socket->abort();
             socket->deleteLater();
             return;
@@ -167,4 +223,8 @@ void SingleInstance::bringToFront(QWindow *window, const QString &activationToke
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     window->raise();
     window->requestActivate();
+#ifdef TELVANTO_X11
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        activateOnX11(window, activationToken);
+#endif
 }
