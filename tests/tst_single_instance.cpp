@@ -84,6 +84,14 @@ private slots:
         QVERIFY(store.flush());
     }
 
+    void cleanupTestCase()
+    {
+        // The last program was killed: its socket and lock stay in the shared runtime folder.
+        SingleInstance names(configFolder());
+        QFile::remove(names.socketPath());
+        QFile::remove(names.lockPath());
+    }
+
     void laterStartHandsOverAndEnds()
     {
         auto first = launch();
@@ -195,5 +203,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+// A display connection of the test's own for its whole run: Xvfb resets when
+// its last client leaves, and a program starting then finds no display.
+QTEST_MAIN(TestSingleInstance)
 #include "tst_single_instance.moc"
