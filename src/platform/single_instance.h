@@ -29,7 +29,9 @@ public:
     };
     // `activationToken`: what the desktop gave this start to bring a window
     // to the front (X11 startup id or Wayland activation token), or "".
-    Role claim(const QStringList &arguments, const QString &activationToken, int answerTimeoutMs = 5000);
+    // The first program answers from its event loop, which a start under
+    // load keeps busy for seconds while it builds the window.
+    Role claim(const QStringList &arguments, const QString &activationToken, int answerTimeoutMs = 20000);
 
     // Where the two meet (for tests and the log).
     QString socketPath() const { return m_base + QStringLiteral(".socket"); }
