@@ -1,7 +1,9 @@
 // Favourites and history in the preferences file: the file is read, each
-// stored text of a list becomes a record, one unreadable text empties the
-// list. Lists written read back the same, also when QSettings (which wrote
-// the file in earlier versions) wrote them, and keys not written stay.
+// stored text of a list becomes a record or is kept aside unchanged, and a
+// save writes both back. Lists written read back the same, also when
+// QSettings (which wrote the file in earlier versions) wrote them, keys not
+// written stay, and a save that replaces a value the store could not read
+// first copies the file aside, bytes intact.
 #include "fuzz_support.h"
 
 #include "models/playlist_item.h"
@@ -21,27 +23,41 @@ QString nextFileName()
     return dir.path() + QStringLiteral("/%1/Telvanto.ini").arg(n++);
 }
 
-// How the program turns a stored list into records.
-std::optional<QList<PlaylistItemPtr>> readRecords(const std::optional<QStringList> &texts)
+// How the program turns a stored list into records, checked: every text is
+// a record or kept aside unchanged, in order.
+std::optional<StoredRecords> readRecords(const std::optional<QStringList> &texts)
 {
     if (!texts)
         return std::nullopt;
-    QList<PlaylistItemPtr> items;
-    try {
-        for (const QString &text : *texts)
-            items << PlaylistItem::fromJsonText(text);
-    } catch (const std::exception &) {
-        return std::nullopt;
+    StoredRecords read = readStoredRecords(*texts);
+    fuzz::check(read.items.size() + read.unreadable.size() == texts->size(), "every stored text is accounted for");
+    qsizetype at = 0;
+    for (const QString &kept : read.unreadable) {
+        while (at < texts->size() && (*texts)[at] != kept)
+            ++at;
+        fuzz::check(at++ < texts->size(), "kept texts are the stored ones, unchanged and in order");
     }
-    return items;
+    return read;
 }
 
-QStringList storedTexts(const QList<PlaylistItemPtr> &items)
+// What a save writes: the records, then the kept texts.
+QStringList storedTexts(const StoredRecords &read)
 {
     QStringList out;
-    for (const PlaylistItemPtr &i : items)
+    for (const PlaylistItemPtr &i : read.items)
         out << i->toJsonText();
-    return out;
+    return out + read.unreadable;
+}
+
+QList<QByteArray> asideCopies(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    QList<QByteArray> copies;
+    for (const QFileInfo &aside : info.dir().entryInfoList({info.fileName() + QStringLiteral(".unreadable-*")})) {
+        QFile f(aside.filePath());
+        copies << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return copies;
 }
 
 QString describe(const QStringList &texts)
@@ -133,9 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 3: checkEncoding(textsOf(rest)); break;
     case 4:
     case 5: {
-        const auto items = readRecords(PreferenceStore::decodeList(rest));
-        if (items)
-            checkEncoding(storedTexts(*items));
+        const auto read = readRecords(PreferenceStore::decodeList(rest));
+        if (read) {
+            checkEncoding(storedTexts(*read));
+            const auto again =
+                readRecords(PreferenceStore::decodeList(PreferenceStore::encodeList(storedTexts(*read))));
+            fuzz::check(again && storedTexts(*again) == storedTexts(*read) && again->unreadable == read->unreadable,
+                        "a list saved with its kept texts reads the same again");
+        }
         break;
     }
     case 6: {
@@ -144,23 +165,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (fuzz::skipKnown() && runsOn(rest))
             break;
         const QString fileName = nextFileName();
-        write(fileName, rest);
         for (const QString key : {QStringLiteral("favorites"), QStringLiteral("history")}) {
-            std::optional<QList<PlaylistItemPtr>> items;
+            QDir(QFileInfo(fileName).absolutePath()).removeRecursively(); // each key saved over the same file
+            write(fileName, rest);
+            std::optional<StoredRecords> read;
             qint64 counter = 0;
             {
                 PreferenceStore store(fileName, nullptr);
-                items = readRecords(store.stringList(key));
+                read = readRecords(store.stringList(key));
                 counter = store.integer(QStringLiteral("msgCount"));
-                if (!items || items->isEmpty())
+                if (read && read->items.isEmpty() && read->unreadable.isEmpty())
                     continue;
-                store.setStringList(key, storedTexts(*items));
+                // An unreadable value is replaced by an empty list, as the program does.
+                store.setStringList(key, read ? storedTexts(*read) : QStringList());
                 fuzz::check(store.flush(), "the preferences are saved");
             }
+            const QList<QByteArray> copies = asideCopies(fileName);
+            fuzz::check(copies.size() <= 1, "a file is copied aside once");
+            fuzz::check(copies.isEmpty() || copies.first() == rest, "the copy aside is the file as it was");
+            fuzz::check(read || !copies.isEmpty(), "a value that could not be read is copied aside before replaced");
             PreferenceStore reopened(fileName, nullptr);
             const auto again = readRecords(reopened.stringList(key));
-            fuzz::check(again && storedTexts(*again) == storedTexts(*items), "a saved list reads back the same",
-                        describe(storedTexts(*items)) + QStringLiteral("\n----\n") +
+            const QStringList expected = read ? storedTexts(*read) : QStringList();
+            fuzz::check(again && storedTexts(*again) == expected, "a saved list reads back the same",
+                        describe(expected) + QStringLiteral("\n----\n") +
                             (again ? describe(storedTexts(*again)) : QStringLiteral("nothing")));
             fuzz::check(reopened.integer(QStringLiteral("msgCount")) == counter, "a key not written keeps its value");
         }

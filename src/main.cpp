@@ -13,7 +13,11 @@ Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 int main(int argc, char *argv[])
 {
     AppLauncher::prepareToolkit();
+    const QString activationToken = AppLauncher::activationTokenFromEnvironment(); // the toolkit clears it
     QGuiApplication app(argc, argv);
+    // Before anything reads the preferences: one program writes them.
+    if (const auto status = AppLauncher::handOverToRunningProgram(app.arguments().mid(1), activationToken))
+        return *status;
     AppLauncher::prepareApplication(app);
     AppLauncher::loadMediaLayerAfterLaunch();
 

@@ -100,6 +100,17 @@ class TestFavoritesHistory : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    // The files kept beside the preferences, oldest name first, by content.
+    static QList<QByteArray> asideCopies()
+    {
+        const QDir folder = QFileInfo(iniPath()).absoluteDir();
+        QList<QByteArray> copies;
+        for (const QString &name : folder.entryList({"Telvanto.ini.unreadable-*"}, QDir::Files, QDir::Name)) {
+            QFile f(folder.filePath(name));
+            copies << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unopened)"));
+        }
+        return copies;
+    }
     // The two lists the saving child writes in turn: different lengths, so a
     // file cut short or mixed from both is told apart from either.
 public:
@@ -117,6 +128,13 @@ private:
     }
 
 private slots:
+    void cleanup()
+    {
+        const QDir folder = QFileInfo(iniPath()).absoluteDir();
+        for (const QString &name : folder.entryList({"Telvanto.ini.unreadable-*"}, QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
     void firstStartIsEmpty()
     {
         auto main = start();
@@ -181,19 +199,95 @@ private slots:
         QCOMPARE(links(main->lists()->favorites()), QStringList{"http://s/1"});
     }
 
-    // Stored values written by Qt's own INI writer, and hand-made files:
-    // each one unreadable, so the list is empty for the run and the file
-    // stays as it was until the next save.
-    void unreadableListsReadAsEmptyAndStayUntilSaved_data()
+    // A stored text that is no record is kept aside: the readable records
+    // load in order, and every save writes the kept texts back unchanged
+    // after them, in favourites and in history alike.
+    void unreadableRecordsAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("broken");
+        const QStringList broken{
+            "{broken",                                                                         // not JSON
+            "[1,2]",                                                                           // not an object
+            "{\"duration\":\"-1\",\"name\":\"x\",\"logo\":\"\",\"groupTitle\":\"\"}",          // no link
+            "{\"duration\":-1,\"name\":\"\",\"logo\":\"\",\"groupTitle\":\"\",\"link\":\"\"}", // a number
+            "",
+        };
+        for (const QString key : {"favorites", "history"}) {
+            QTest::addRow("%s: one broken text", qPrintable(key)) << key << broken.mid(0, 1);
+            QTest::addRow("%s: every kind", qPrintable(key)) << key << broken;
+        }
+    }
+    void unreadableRecordsAreKeptAside()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, broken);
+        QFile::remove(iniPath());
+        // Broken texts among the good ones, as an earlier program wrote them.
+        QStringList stored{channel(1)->toJsonText(), broken.first(), channel(2)->toJsonText()};
+        stored += broken.mid(1);
+        stored << channel(3)->toJsonText();
+        {
+            QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
+            raw.setValue(key, stored);
+        }
+        const bool favorites = key == "favorites";
+        QStringList log;
+        DebugLog::setSink([&](const QString &line) { log << line; });
+        auto restoreLog = qScopeGuard([] { DebugLog::setSink({}); });
+        {
+            auto main = start();
+            const PlaylistItems &list = favorites ? main->lists()->favorites() : main->lists()->history();
+            QCOMPARE(links(list), (QStringList{"http://s/1", "http://s/2", "http://s/3"}));
+            QCOMPARE(favorites ? main->lists()->favoritesKeptAside() : main->lists()->historyKeptAside(), broken);
+            QCOMPARE(
+                log.filter(QString("Stored %1: %2 of %3 texts").arg(key).arg(broken.size()).arg(stored.size())).size(),
+                1);
+            // A heart click, or a channel played.
+            favorites ? void(main->lists()->toggleFavorite(channel(4))) : main->lists()->recordPlayed(channel(4));
+            QVERIFY(main->prefs()->flush());
+        }
+        const QStringList expected = favorites ? QStringList{"http://s/1", "http://s/2", "http://s/3", "http://s/4"}
+                                               : QStringList{"http://s/4", "http://s/1", "http://s/2", "http://s/3"};
+        QStringList written;
+        for (const QString &link : expected)
+            written << channel(link.section('/', -1).toInt())->toJsonText();
+        QCOMPARE(PreferenceStore().stringList(key), std::optional<QStringList>(written + broken));
+        auto main = start();
+        const PlaylistItems &list = favorites ? main->lists()->favorites() : main->lists()->history();
+        QCOMPARE(links(list), expected);
+        QCOMPARE(favorites ? main->lists()->favoritesKeptAside() : main->lists()->historyKeptAside(), broken);
+        QCOMPARE(QDir(QFileInfo(iniPath()).absolutePath()).entryList({"*.unreadable-*"}), QStringList());
+    }
+
+    // The history's limit is on the records it can read: ten of them, and
+    // the kept texts after them.
+    void keptTextsCountTowardNoLimit()
+    {
+        QFile::remove(iniPath());
+        {
+            PreferenceStore store;
+            store.setStringList("history", {"{broken", "[]"});
+            QVERIFY(store.flush());
+        }
+        auto main = start();
+        for (int i = 1; i <= 12; ++i)
+            main->lists()->recordPlayed(channel(i));
+        main->prefs()->flush();
+        const std::optional<QStringList> stored = PreferenceStore().stringList("history");
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 12);
+        QCOMPARE(stored->mid(10), (QStringList{"{broken", "[]"}));
+        QCOMPARE(links(start()->lists()->history()).size(), 10);
+    }
+
+    // A stored value that is no list of texts (written by Qt's own INI writer,
+    // or by hand) reads as an empty list; the file stays as it was until the
+    // next save, which copies it aside, whole, before it replaces the value.
+    void unreadableValuesReadAsEmptyAndAreCopiedAsideOnSave_data()
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QByteArray>("file"); // when set, the whole file instead
-        QTest::newRow("one broken text") << QVariant(QStringList{channel(1)->toJsonText(), "{broken"}) << QByteArray();
-        QTest::newRow("a number member")
-            << QVariant(QStringList{"{\"duration\":-1,\"name\":\"\",\"logo\":\"\",\"groupTitle\":\"\",\"link\":\"\"}"})
-            << QByteArray();
-        QTest::newRow("not an object") << QVariant(QStringList{"[1,2]", channel(2)->toJsonText()}) << QByteArray();
-        QTest::newRow("not a list of texts") << QVariant(42) << QByteArray();
         QTest::newRow("a picture size") << QVariant(QSize(3, 4)) << QByteArray();
         // A binary variant whose string-list count (0x0b73 3d6e) asks for 46 GB.
         QTest::newRow("binary variant with a huge count")
@@ -202,10 +296,11 @@ private slots:
             << QVariant() << QByteArray("[General]\nfavorites=\"{}\", @Variant(\\0\\0\\0\\vs=n)\n");
         QTest::newRow("byte array") << QVariant() << QByteArray("[General]\nfavorites=@ByteArray(\\0\\0\\0\\vs=n)\n");
     }
-    void unreadableListsReadAsEmptyAndStayUntilSaved()
+    void unreadableValuesReadAsEmptyAndAreCopiedAsideOnSave()
     {
         QFETCH(QVariant, stored);
         QFETCH(QByteArray, file);
+        QFile::remove(iniPath());
         if (file.isEmpty()) {
             QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
             raw.setValue("favorites", stored);
@@ -235,13 +330,71 @@ private slots:
             QVERIFY2(largestRequest > 40'000'000'000ull, qPrintable(QString::number(largestRequest)));
         }
 #endif
-        main->lists()->setFavorites({channel(9)});
-        main->lists()->saveFavorites();
-        main->prefs()->flush();
-        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/9"});
+        main->lists()->toggleFavorite(channel(9));
+        QVERIFY(main->prefs()->flush());
+        QCOMPARE(asideCopies(), QList<QByteArray>{before});
+        main->lists()->toggleFavorite(channel(8));
+        QVERIFY(main->prefs()->flush());
+        QCOMPARE(asideCopies().size(), 1); // once
+        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/9", "http://s/8"}));
         QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
-        QCOMPARE(raw.value("favorites").toString(), channel(9)->toJsonText()); // Qt reads what is written
-        QFile::remove(iniPath());
+        QCOMPARE(raw.value("favorites").toStringList(),
+                 (QStringList{channel(9)->toJsonText(), channel(8)->toJsonText()})); // Qt reads what is written
+    }
+
+    // A file that a save would not write back whole is copied aside, bytes
+    // intact, before the first save replaces it; one it reads whole is not.
+    void unreadableFileIsCopiedAsideBeforeTheFirstSave_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("copied");
+        const QByteArray history = "history=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n";
+        QTest::newRow("as Qt writes it") << "[General]\n" + history + "msgCount=2\n" << false;
+        QTest::newRow("a counter of the wrong form, not saved") << "[General]\n" + history + "msgCount=many\n" << false;
+        QTest::newRow("not UTF-8") << "[General]\n" + history + "name=caf\xe9\n" << true;
+        QTest::newRow("a NUL byte") << "[General]\n" + history + QByteArray("x=\0\n", 4) << true;
+        QTest::newRow("garbage bytes") << "\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + history << true;
+        QTest::newRow("a line that is no key") << "[General]\nthe list is below\n" + history << true;
+        QTest::newRow("a comment") << "; made by hand\n[General]\n" + history << true;
+        QTest::newRow("a key given twice") << "[General]\n" + history + "msgCount=1\nmsgCount=2\n" << true;
+        QTest::newRow("a section without a name") << "[General]\n" + history + "[]\nhistory=x\n" << true;
+    }
+    void unreadableFileIsCopiedAsideBeforeTheFirstSave()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, copied);
+        writeFile(file);
+        auto main = start();
+        QCOMPARE(links(main->lists()->history()), QStringList{"http://s/1"});
+        main->prefs()->flush();
+        QCOMPARE(asideCopies(), QList<QByteArray>()); // nothing is saved yet
+        QCOMPARE(fileBytes(), file);
+        main->lists()->toggleFavorite(channel(2));
+        QVERIFY(main->prefs()->flush());
+        QCOMPARE(asideCopies(), copied ? QList<QByteArray>{file} : QList<QByteArray>());
+        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/2"});
+        QCOMPARE(links(start()->lists()->history()), QStringList{"http://s/1"});
+        if (!copied)
+            QVERIFY(fileBytes().contains(file.contains("many") ? "msgCount=many\n" : "msgCount=2\n"));
+    }
+
+    // A file the program may not even open is moved aside, not saved over.
+    void fileThatCannotBeOpenedIsMovedAside()
+    {
+        const QByteArray file =
+            "[General]\nfavorites=" + PreferenceStore::encodeList({channel(1)->toJsonText()}) + "\n";
+        writeFile(file);
+        QVERIFY(QFile::setPermissions(iniPath(), {}));
+        {
+            ReadOnlyFolder dropsOverrides(env.path() + "/scratch"); // root reads no file without its mode bits
+            QVERIFY(!QFile(iniPath()).open(QIODevice::ReadOnly));
+            auto main = start();
+            QVERIFY(main->lists()->favorites().isEmpty());
+            main->lists()->toggleFavorite(channel(2));
+            QVERIFY(main->prefs()->flush());
+        }
+        QCOMPARE(asideCopies(), QList<QByteArray>{file});
+        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/2"});
     }
 
     // A last value left open (a quote, a backslash) is closed when the file

@@ -10,10 +10,14 @@
 #include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
+#include "platform/preference_store.h"
+#include "platform/single_instance.h"
 #include "platform/window_options.h"
 #include "player/mpv_library.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -58,6 +62,45 @@ void prepareApplication(QGuiApplication &app)
 }
 
 void loadMediaLayerAfterLaunch() { MpvLibrary::deferLoading(); }
+
+namespace {
+QPointer<SingleInstance> &runningInstance()
+{
+    static QPointer<SingleInstance> instance;
+    return instance;
+}
+} // namespace
+
+QString activationTokenFromEnvironment()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
+std::optional<int> handOverToRunningProgram(const QStringList &arguments, const QString &activationToken)
+{
+    DebugLog::muteUnlessRequested();
+    const QString folder = QFileInfo(PreferenceStore::defaultFileName()).absolutePath();
+    auto *instance = new SingleInstance(folder, QCoreApplication::instance());
+    switch (instance->claim(arguments, activationToken)) {
+    case SingleInstance::Role::HandedOver:
+        DebugLog::write(QStringLiteral("Telvanto already runs here: arguments handed over"));
+        delete instance;
+        return 0;
+    case SingleInstance::Role::NoAnswer:
+        qWarning("Telvanto already runs with these preferences but does not answer; not starting a second one");
+        delete instance;
+        return 1;
+    case SingleInstance::Role::First: break;
+    }
+    QObject::connect(instance, &SingleInstance::argumentsReceived, instance, [](const QStringList &received) {
+        DebugLog::write(QStringLiteral("A later start handed over %1 arguments: %2")
+                            .arg(received.size())
+                            .arg(received.join(QStringLiteral(" "))));
+    });
+    runningInstance() = instance;
+    return std::nullopt;
+}
 
 namespace {
 // libmpv's two hundred libraries take the dynamic loader's lock for the
@@ -135,6 +178,9 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     if (MpvLibrary::loadingDeferred())
         loadMediaLayerOnceShown(window, registry.find<MainController>());
     QTimer::singleShot(0, window, [window] { WindowOptions::apply(window); });
+    if (SingleInstance *instance = runningInstance())
+        QObject::connect(instance, &SingleInstance::activationRequested, window,
+                         [window](const QString &token) { SingleInstance::bringToFront(window, token); });
     // The logos kept on disk stay within their sizes; the folders are listed
     // once the window is up, away from the start.
     afterFirstFrame(window, [logoFolder, thumbnailFolder] {

@@ -1,5 +1,7 @@
 #pragma once
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -13,6 +15,16 @@ void prepareToolkit();
 // After it: numeric locale for libmpv, names for the platform's folders;
 // the session bus is connected to on a pool thread.
 void prepareApplication(QGuiApplication &app);
+// One program at a time for one preferences folder (platform/single_instance).
+// When another already runs, hands it this start's arguments and the
+// desktop's activation token (read from the environment before the
+// application object, which clears it), and answers the exit status: this
+// start then ends without a window and without reading the preferences.
+// Answers nothing when this program is the one that runs; later starts'
+// arguments are then logged, and they bring the window (see start) forward.
+std::optional<int> handOverToRunningProgram(const QStringList &arguments, const QString &activationToken);
+// The desktop's token for bringing a window to the front, from the environment.
+QString activationTokenFromEnvironment();
 // The program's entry only: libmpv is opened once the channel list is up
 // (see start), not when the player is built while the window comes up.
 void loadMediaLayerAfterLaunch();

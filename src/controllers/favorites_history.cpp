@@ -1,5 +1,6 @@
 #include "favorites_history.h"
 
+#include "base/debug_log.h"
 #include "platform/preference_store.h"
 
 #include <algorithm>
@@ -16,46 +17,54 @@ static const QString &historyKey()
     return key;
 }
 
-PlaylistItems FavoritesHistory::readStoredList(const QString &key) const
+StoredRecords FavoritesHistory::readStoredList(const QString &key) const
 {
     const std::optional<QStringList> texts = m_store ? m_store->stringList(key) : std::nullopt;
-    if (!texts)
+    if (!texts) {
+        if (m_store)
+            DebugLog::write(QStringLiteral("Stored %1: not a list of texts; read as empty").arg(key));
         return {};
-    PlaylistItems items;
-    try {
-        for (const QString &text : *texts)
-            items << PlaylistItem::fromJsonText(text);
-    } catch (const std::exception &) {
-        return {}; // one unreadable text empties the list for the run
     }
-    return items;
+    StoredRecords stored = readStoredRecords(*texts);
+    if (!stored.unreadable.isEmpty())
+        DebugLog::write(QStringLiteral("Stored %1: %2 of %3 texts are no readable record; kept aside and saved "
+                                       "back unchanged")
+                            .arg(key)
+                            .arg(stored.unreadable.size())
+                            .arg(texts->size()));
+    return stored;
 }
 
-void FavoritesHistory::storeList(const QString &key, const PlaylistItems &items)
+void FavoritesHistory::storeList(const QString &key, const PlaylistItems &items, const QStringList &keptAside)
 {
     if (!m_store)
         return;
     QStringList texts;
-    texts.reserve(items.size());
+    texts.reserve(items.size() + keptAside.size());
     for (const PlaylistItemPtr &item : items)
         texts << item->toJsonText();
+    texts << keptAside;
     m_store->setStringList(key, texts);
 }
 
 void FavoritesHistory::loadFavorites()
 {
-    m_favorites = readStoredList(favoritesKey());
+    StoredRecords stored = readStoredList(favoritesKey());
+    m_favorites = std::move(stored.items);
+    m_favoritesKeptAside = std::move(stored.unreadable);
     emit favoritesChanged();
 }
 
 void FavoritesHistory::loadHistory()
 {
-    m_history = readStoredList(historyKey());
+    StoredRecords stored = readStoredList(historyKey());
+    m_history = std::move(stored.items);
+    m_historyKeptAside = std::move(stored.unreadable);
     emit historyChanged();
 }
 
-void FavoritesHistory::saveFavorites() { storeList(favoritesKey(), m_favorites); }
-void FavoritesHistory::saveHistory() { storeList(historyKey(), m_history); }
+void FavoritesHistory::saveFavorites() { storeList(favoritesKey(), m_favorites, m_favoritesKeptAside); }
+void FavoritesHistory::saveHistory() { storeList(historyKey(), m_history, m_historyKeptAside); }
 
 bool FavoritesHistory::isFavorite(const QString &link) const
 {

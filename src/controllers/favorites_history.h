@@ -12,8 +12,14 @@ class PreferenceStore;
 // Favourites: in the order added, one record per address. History: newest
 // first, one record per address, at most kHistoryLength. Each is stored under
 // its key as a list of JSON texts, written after every change and read once
-// at start; a stored list that cannot be read is empty for the run and stays
-// stored as it was until the next save. Saves reach the store in call order.
+// at start. Saves reach the store in call order.
+//
+// A stored text that is no readable record is kept aside, never dropped:
+// every save writes it back unchanged after the readable records, so a record
+// a later version can read (or a person can mend) survives this one. Kept
+// texts count toward no rule: the history's limit is on readable records.
+// A stored value that is not a list of texts at all is an empty list for the
+// run; the store copies the file aside before it replaces that value.
 class FavoritesHistory : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,9 @@ public:
 
     const PlaylistItems &favorites() const { return m_favorites; }
     const PlaylistItems &history() const { return m_history; }
+    // The stored texts that were no readable record, written back at each save.
+    const QStringList &favoritesKeptAside() const { return m_favoritesKeptAside; }
+    const QStringList &historyKeptAside() const { return m_historyKeptAside; }
     bool isFavorite(const QString &link) const;
 
     // The favourite button: removes every favourite with the item's address,
@@ -55,10 +64,12 @@ signals:
     void historyChanged();
 
 private:
-    PlaylistItems readStoredList(const QString &key) const;
-    void storeList(const QString &key, const PlaylistItems &items);
+    StoredRecords readStoredList(const QString &key) const;
+    void storeList(const QString &key, const PlaylistItems &items, const QStringList &keptAside);
 
     PreferenceStore *m_store = nullptr;
     PlaylistItems m_favorites;
+    QStringList m_favoritesKeptAside;
     PlaylistItems m_history;
+    QStringList m_historyKeptAside;
 };

@@ -48,3 +48,16 @@ PlaylistItemPtr PlaylistItem::fromJsonText(const QString &text)
 {
     return fromJson(nlohmann::json::parse(text.toStdString()));
 }
+
+StoredRecords readStoredRecords(const QStringList &texts)
+{
+    StoredRecords out;
+    for (const QString &text : texts) {
+        try {
+            out.items << PlaylistItem::fromJsonText(text);
+        } catch (const std::exception &) {
+            out.unreadable << text;
+        }
+    }
+    return out;
+}

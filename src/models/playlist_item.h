@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSharedData>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 class PlaylistItem;
@@ -65,3 +66,12 @@ private:
 
 // A record with texts of its own.
 PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle, QString link);
+
+// A stored list of record texts, read one by one: the records that read, in
+// their order, and the texts that do not, unchanged and in their order.
+struct StoredRecords
+{
+    PlaylistItems items;
+    QStringList unreadable;
+};
+StoredRecords readStoredRecords(const QStringList &texts);

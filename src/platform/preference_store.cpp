@@ -250,11 +250,13 @@ QByteArray escapeKey(const QString &key)
 
 PreferenceStore::PreferenceStore(QObject *parent) : PreferenceStore(defaultFileName(), parent) {}
 
-PreferenceStore::PreferenceStore(const QString &fileName, QObject *parent)
-    : QObject(parent),
-      m_fileName(fileName),
-      m_entries(readFile(fileName))
+PreferenceStore::PreferenceStore(const QString &fileName, QObject *parent) : QObject(parent), m_fileName(fileName)
 {
+    FileRead read = readFile(fileName);
+    m_entries = std::move(read.entries);
+    if (!read.loss.isEmpty())
+        DebugLog::write(QStringLiteral("Preferences file %1: %2; it is copied aside before it is first saved")
+                            .arg(fileName, read.loss));
     // A save killed between naming its new file and renaming it leaves that
     // file behind ("Telvanto.ini.XXXXXX"). Old ones are nobody's save.
     const QFileInfo info(fileName);
@@ -273,19 +275,52 @@ QString PreferenceStore::defaultFileName()
            QStringLiteral("/Telvanto/Telvanto.ini");
 }
 
-PreferenceStore::Entries PreferenceStore::readFile(const QString &fileName)
+QString PreferenceStore::asideFileName(const QString &fileName, const QDateTime &when)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {}; // absent or unreadable: an empty store
-    return parse(file.readAll());
+    return fileName + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
+
+PreferenceStore::FileRead PreferenceStore::readFile(const QString &fileName)
+{
+    FileRead read;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo::exists(fileName)) // there, but not for us: a save would replace it unread
+            read.loss = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
+        return read; // an empty store
+    }
+    read.opened = true;
+    read.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        read.loss = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    else if (!QByteArrayView(read.bytes).isValidUtf8() || read.bytes.contains('\0'))
+        read.loss = QStringLiteral("it is not UTF-8 text");
+    read.entries = parse(read.bytes, read.loss.isEmpty() ? &read.loss : nullptr);
+    return read;
+}
+
+namespace {
+// The line number of a place in the file, for the log.
+qsizetype lineAt(QByteArrayView data, qsizetype pos)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < pos && i < data.size(); ++i)
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+} // namespace
 
 // Lines as QSettings reads them: a line ends at a CR or LF outside quotes and
 // not escaped; ';' outside quotes starts a comment; the first '=' outside
-// quotes splits key and value; "[name]" starts a section.
-PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data)
+// quotes splits key and value; "[name]" starts a section. `loss`, when given,
+// is set to the first thing the entries leave out, which a rewrite loses.
+PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data, QString *loss)
 {
+    auto lost = [&](qsizetype at, const QString &what) {
+        if (loss && loss->isEmpty())
+            *loss = QStringLiteral("line %1 %2").arg(lineAt(data, at)).arg(what);
+    };
     Entries entries;
     if (data.startsWith("\xef\xbb\xbf"))
         data = data.sliced(3);
@@ -321,24 +356,35 @@ PreferenceStore::Entries PreferenceStore::parse(QByteArrayView data)
                 equals = pos - 1;
             }
         }
+        if (end >= 0)
+            lost(start, QStringLiteral("holds a comment"));
         QByteArrayView line = data.sliced(start, (end < 0 ? pos : end) - start);
         if (line.isEmpty())
             continue;
         if (line.startsWith('[')) {
             qsizetype close = line.indexOf(']');
             QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
+            if (close >= 0 && !line.sliced(close + 1).trimmed().isEmpty())
+                lost(start, QStringLiteral("has text after its section name"));
             // A section without a name is none we write; its keys must not
             // land among the top-level ones when the file is written again.
             skipSection = name.isEmpty();
             section = name.compare("general", Qt::CaseInsensitive) == 0 ? QString() : QString::fromUtf8(name) + u'/';
             continue;
         }
-        if (equals < 0 || skipSection)
+        if (skipSection) {
+            lost(start, QStringLiteral("is under a section without a name"));
             continue;
+        }
+        if (equals < 0) {
+            lost(start, QStringLiteral("is neither a key, a section nor blank"));
+            continue;
+        }
         const QString key = section + QString::fromUtf8(line.first(equals - start).trimmed());
         const QByteArray value = line.sliced(equals - start + 1).toByteArray();
         // A hash, not a scan of the entries: a file of many keys stays linear.
         if (const auto at = index.constFind(key); at != index.constEnd()) {
+            lost(start, QStringLiteral("gives the key %1 again").arg(key));
             entries[*at].second = value;
         } else {
             index.insert(key, entries.size());
@@ -425,10 +471,20 @@ void PreferenceStore::setRaw(const QString &name, const QByteArray &value)
     scheduleFlush();
 }
 
+void PreferenceStore::noteUnreadable(const QString &name, const QByteArray &value) const
+{
+    m_unreadable.insert(QString::fromLatin1(escapeKey(name)), value);
+}
+
 std::optional<QStringList> PreferenceStore::stringList(const QString &key) const
 {
     const QByteArray *value = raw(key);
-    return value ? decodeList(*value) : QStringList();
+    if (!value)
+        return QStringList();
+    std::optional<QStringList> texts = decodeList(*value);
+    if (!texts)
+        noteUnreadable(key, *value);
+    return texts;
 }
 
 void PreferenceStore::setStringList(const QString &key, const QStringList &value) { setRaw(key, encodeList(value)); }
@@ -439,10 +495,11 @@ qint64 PreferenceStore::integer(const QString &key) const
     if (!value)
         return 0;
     Unescaped text = unescape(*value);
-    if (text.isList || interpret(text.texts.first()) != Kind::Text)
-        return 0;
     bool ok = false;
-    const qint64 v = text.texts.first().toLongLong(&ok);
+    const qint64 v =
+        !text.isList && interpret(text.texts.first()) == Kind::Text ? text.texts.first().toLongLong(&ok) : 0;
+    if (!ok)
+        noteUnreadable(key, *value);
     return ok ? v : 0;
 }
 
@@ -456,13 +513,57 @@ void PreferenceStore::scheduleFlush()
     QTimer::singleShot(0, this, &PreferenceStore::flush);
 }
 
+QString PreferenceStore::lossOnSave(const FileRead &current) const
+{
+    if (!current.loss.isEmpty())
+        return current.loss;
+    for (const auto &[key, value] : current.entries)
+        if (m_pending.contains(key))
+            if (const auto it = m_unreadable.constFind(key); it != m_unreadable.constEnd() && *it == value)
+                return QStringLiteral("the value of %1 is of a form this program does not read").arg(key);
+    return {};
+}
+
+bool PreferenceStore::keepAside(const FileRead &current, const QString &loss)
+{
+    if (current.opened && !m_keptAside.isNull() && current.bytes == m_keptAside)
+        return true; // this very file is already kept
+    const QDateTime now = QDateTime::currentDateTime();
+    QString aside = asideFileName(m_fileName, now);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = asideFileName(m_fileName, now) + u'-' + QString::number(n);
+    bool kept = false;
+    QString error;
+    if (current.opened) {
+        QSaveFile copy(aside);
+        copy.setDirectWriteFallback(false);
+        kept = copy.open(QIODevice::WriteOnly) && copy.write(current.bytes) == current.bytes.size() && copy.commit();
+        error = copy.errorString();
+    } else { // not ours to read: moved aside whole instead
+        QFile file(m_fileName);
+        kept = file.rename(aside);
+        error = file.errorString();
+    }
+    if (!kept) {
+        DebugLog::write(QStringLiteral("Preferences not saved to %1: %2, and it could not be copied aside: %3")
+                            .arg(m_fileName, loss, error));
+        return false;
+    }
+    DebugLog::write(QStringLiteral("Preferences file %1: %2; kept as %3").arg(m_fileName, loss, aside));
+    m_keptAside = current.bytes;
+    return true;
+}
+
 bool PreferenceStore::flush()
 {
     m_flushScheduled = false;
     if (m_pending.isEmpty())
         return true;
     // Keys this run did not change keep what is in the file now.
-    Entries merged = readFile(m_fileName);
+    FileRead current = readFile(m_fileName);
+    if (const QString loss = lossOnSave(current); !loss.isEmpty() && !keepAside(current, loss))
+        return false; // the changes stay pending
+    Entries merged = std::move(current.entries);
     for (const auto &entry : m_entries) {
         if (!m_pending.contains(entry.first))
             continue;
@@ -481,6 +582,8 @@ bool PreferenceStore::flush()
         return false; // the changes stay pending for the next save
     }
     m_entries = std::move(merged);
+    for (const QString &key : std::as_const(m_pending))
+        m_unreadable.remove(key);
     m_pending.clear();
     return true;
 }
