@@ -270,6 +270,9 @@ private slots:
         QVERIFY(notice);
         QCOMPARE(notice->roleId, AtspiRole::Alert); // what a screen reader announces
         QVERIFY(notice->hasState(AtspiState::Showing));
+        const AtspiNode *row = named(tree, "list item", "Delta Broken");
+        QVERIFY(row);
+        QVERIFY2(row->description.contains("Unavailable since "), qPrintable(row->description));
 
         main->openDialog(main->errorDialog(QStringLiteral("Could not launch browser")));
         QObject *dialog = nullptr;
