@@ -185,7 +185,8 @@ private slots:
             qInfo().noquote() << tree.dump();
 
         QStringList nameless;
-        std::function<void(const AtspiNode &, const AtspiNode *)> walk = [&](const AtspiNode &n, const AtspiNode *parent) {
+        std::function<void(const AtspiNode &, const AtspiNode *)> walk = [&](const AtspiNode &n,
+                                                                             const AtspiNode *parent) {
             // A combo box's text is its shown choice, read with the box.
             const bool comboText = parent && parent->role == "combo box";
             if (kNamedRoles.contains(n.role) && n.hasState(AtspiState::Showing) && n.name.isEmpty() && !comboText)
@@ -200,13 +201,24 @@ private slots:
         {
             const char *role, *name;
         };
-        for (const Expected &e : {Expected{"push button", "Close"}, {"push button", "Minimise"},
-                                  {"push button", "Zoom"}, {"radio button", "Search"}, {"radio button", "Favorites"},
-                                  {"text", "Search channels"}, {"push button", "Clear search"},
-                                  {"combo box", "List mode: All Channels"}, {"push button", "Reload list"},
-                                  {"list", "Channels"}, {"push button", "About"}, {"push button", "Feedback"},
-                                  {"panel", "Video"}, {"push button", "Pause"}, {"push button", "Mute"},
-                                  {"slider", "Volume"}, {"push button", "Fullscreen"}, {"list", "Recently played"}})
+        for (const Expected &e : {Expected{"push button", "Close"},
+                                  {"push button", "Minimise"},
+                                  {"push button", "Zoom"},
+                                  {"radio button", "Search"},
+                                  {"radio button", "Favorites"},
+                                  {"text", "Search channels"},
+                                  {"push button", "Clear search"},
+                                  {"combo box", "List mode: All Channels"},
+                                  {"push button", "Reload list"},
+                                  {"list", "Channels"},
+                                  {"push button", "About"},
+                                  {"push button", "Feedback"},
+                                  {"panel", "Video"},
+                                  {"push button", "Pause"},
+                                  {"push button", "Mute"},
+                                  {"slider", "Volume"},
+                                  {"push button", "Fullscreen"},
+                                  {"list", "Recently played"}})
             QVERIFY2(named(tree, e.role, e.name), qPrintable(QString("no %1 \"%2\"").arg(e.role, e.name)));
 
         QVERIFY(named(tree, "radio button", "Search")->hasState(AtspiState::Checked));
@@ -247,7 +259,8 @@ private slots:
             const auto found = tree.findAll([](const AtspiNode &n) { return n.name == "Favourite"; });
             return found.isEmpty() ? AtspiNode() : *found.constFirst();
         };
-        AtspiNode node = heartIn(readTreeUntil([&](const AtspiNode &t) { return heartIn(t).hasState(AtspiState::Checked); }));
+        AtspiNode node =
+            heartIn(readTreeUntil([&](const AtspiNode &t) { return heartIn(t).hasState(AtspiState::Checked); }));
         QVERIFY(!node.path.isEmpty());
         QVERIFY(node.hasState(AtspiState::Checked));
 
@@ -407,11 +420,11 @@ private slots:
             QVERIFY2(focusInside(qPrintable(pane)), qPrintable(focused() ? focused()->objectName() : "nothing"));
             seen << focused()->objectName();
         }
-        const QStringList expected = pane == "sidebar"
-                                         ? QStringList{"window_close", "segment_Search", "searchBox", "modeMenu",
-                                                       "reloadButton", "channelRow", "aboutButton", "feedbackButton"}
-                                         : QStringList{"favoriteButton", "playPauseButton", "volumeIcon",
-                                                       "volumeSlider", "fullscreenButton", "historyTile"};
+        const QStringList expected =
+            pane == "sidebar" ? QStringList{"window_close", "segment_Search", "searchBox",   "modeMenu",
+                                            "reloadButton", "channelRow",     "aboutButton", "feedbackButton"}
+                              : QStringList{"favoriteButton", "playPauseButton",  "volumeIcon",
+                                            "volumeSlider",   "fullscreenButton", "historyTile"};
         for (const QString &name : expected)
             QVERIFY2(seen.contains(name), qPrintable(name));
         key(Qt::Key_Escape);
@@ -453,7 +466,7 @@ private slots:
         key(Qt::Key_F6);
         QTRY_COMPARE(visibleRings().size(), 1);
         QTRY_VERIFY(focused()->property("name").toString() == "Alpha News"); // the list's first row
-        QTest::mouseMove(app->window(), QPoint(5, 300)); // away from the video: its bars hide
+        QTest::mouseMove(app->window(), QPoint(5, 300));                     // away from the video: its bars hide
         QTRY_VERIFY(!app->findVisible("videoControls"));
         app->screenshot("focus-keyboard-list");
         key(Qt::Key_F6);

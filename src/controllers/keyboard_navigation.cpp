@@ -161,7 +161,9 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
 {
     QQuickItem *focus = window->activeFocusItem();
     // Keys in a dialog, a menu or the fullscreen page are theirs.
-    QQuickItem *pane = isInside(focus, m_sidebar) ? m_sidebar.data() : isInside(focus, m_video) ? m_video.data() : nullptr;
+    QQuickItem *pane = isInside(focus, m_sidebar) ? m_sidebar.data()
+                       : isInside(focus, m_video) ? m_video.data()
+                                                  : nullptr;
     if (!pane)
         return false;
 
@@ -180,7 +182,7 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
         action = Action::None; // typed
     // The picture is no tab stop; the pane's buttons are.
     if (action == Action::None)
-        action = actionFor(pane == m_sidebar            ? Place::Sidebar
+        action = actionFor(pane == m_sidebar           ? Place::Sidebar
                            : focus->activeFocusOnTab() ? Place::VideoButton
                                                        : Place::Window,
                            key, modifiers);

@@ -26,11 +26,11 @@ class KeyboardNavigation : public QObject
 public:
     enum class Action {
         None,
-        FocusSearch,   // the search field, from anywhere in the window
-        SwitchPane,    // the sidebar and the video in turn
-        BackToVideo,   // from the sidebar, or from a button of the video's pane
-        EnterList,     // from the search field: the list's current row
-        BackToSearch,  // from the list's first row
+        FocusSearch,  // the search field, from anywhere in the window
+        SwitchPane,   // the sidebar and the video in turn
+        BackToVideo,  // from the sidebar, or from a button of the video's pane
+        EnterList,    // from the search field: the list's current row
+        BackToSearch, // from the list's first row
         PreviousRow,
         NextRow,
         PageUp,

@@ -63,8 +63,7 @@ public:
         const QDBusMessage reply = m_bus->call(m, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QList<QVariant>();
     }
-    QVariant property(const QString &service, const QString &path, const QString &interface,
-                      const QString &name) const
+    QVariant property(const QString &service, const QString &path, const QString &interface, const QString &name) const
     {
         const QList<QVariant> out = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                          QStringLiteral("Get"), {interface, name});
@@ -144,8 +143,8 @@ AccessibilityBus::AccessibilityBus()
         return;
     }
     QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
-    if (!session || !waitFor([&] { return session->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); },
-                             10000)) {
+    if (!session ||
+        !waitFor([&] { return session->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }, 10000)) {
         m_error = QStringLiteral("no org.a11y.Bus on the session bus");
         return;
     }

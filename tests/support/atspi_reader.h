@@ -29,8 +29,8 @@ struct AtspiNode
 {
     QString service, path;
     QString name, description, role; // the role's name as the application gives it: "push button"
-    quint32 roleId = 0;               // AT-SPI's role number, which screen readers go by
-    QList<quint32> states;            // two 32-bit words, AT-SPI's state bits
+    quint32 roleId = 0;              // AT-SPI's role number, which screen readers go by
+    QList<quint32> states;           // two 32-bit words, AT-SPI's state bits
     bool hasValue = false;
     double value = 0;
     QList<AtspiNode> children;
