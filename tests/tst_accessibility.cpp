@@ -129,7 +129,7 @@ private slots:
         qputenv("ALSA_CONFIG_PATH", alsa.fileName().toUtf8());
         QVERIFY(TestMedia::makeClipWithHls(dir + "/plain.mp4", dir + "/hls", 60));
         server.setHandler([this, dir](const HttpRequest &r) {
-            if (r.path == "/iptv/index.m3u") {
+            if (r.path.startsWith("/iptv/")) { // the same channels in every list mode
                 const QByteArray base = server.baseUrl().toUtf8();
                 QByteArray list = "#EXTM3U\n";
                 const char *rows[][2] = {{"News", "Alpha News"},
@@ -352,6 +352,56 @@ private slots:
         QTRY_COMPARE(box->property("text").toString(), QString("/"));
         key(Qt::Key_Backspace);
         QTRY_COMPARE(main->channels().size(), 4 + kFillers);
+    }
+
+    // A group chosen from the keyboard leads into its channels.
+    void groupChosenFromTheKeyboard()
+    {
+        main->setSelectedMode(QStringLiteral("Categories"));
+        main->getList();
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("categoriesView"), 10000);
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(app->findVisible("searchBox")->hasActiveFocus());
+        key(Qt::Key_Down);
+        QTRY_COMPARE(focused()->objectName(), QString("categoryRow"));
+        const QString group = focused()->property("text").toString();
+        key(Qt::Key_Return);
+        QTRY_VERIFY(app->findVisible("channelsView"));
+        QTRY_COMPARE(focused()->objectName(), QString("channelRow"));
+        QCOMPARE(focused()->property("groupTitle").toString(), group);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(app->findVisible("videoView")->hasActiveFocus());
+        main->setSelectedMode(QStringLiteral("All Channels"));
+        main->getList();
+        QTRY_COMPARE(main->channels().size(), 4 + kFillers);
+    }
+
+    // The About dialog: named, its buttons named and reached with Tab;
+    // Escape closes it and the keys are the picture's again.
+    void aboutDialogFromTheKeyboard()
+    {
+        focusVideo();
+        QMetaObject::invokeMethod(app->window(), "openAbout");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = app->findObject("aboutDialog")) && dialog->property("opened").toBool());
+        const AtspiNode tree = readTreeUntil([](const AtspiNode &t) {
+            const AtspiNode *box = named(t, "dialog", "Telvanto");
+            return box && named(*box, "push button", "Close");
+        });
+        const AtspiNode *box = named(tree, "dialog", "Telvanto");
+        QVERIFY(box);
+        for (const char *name : {"Website", "Telegram", "Email", "Close"})
+            QVERIFY2(named(*box, "push button", name), name);
+        QSet<QString> reached;
+        for (int i = 0; i < 6; ++i) {
+            key(Qt::Key_Tab);
+            reached << (focused() ? focused()->objectName() : QString());
+        }
+        for (const char *name : {"aboutWebsite", "aboutTelegram", "aboutEmail", "aboutClose"})
+            QVERIFY2(reached.contains(name), name);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!app->findObject("aboutDialog"));
+        QTRY_VERIFY(app->findVisible("videoView")->hasActiveFocus());
     }
 
     // Up, Down, Page Up, Page Down, Home and End move the current row

@@ -7,6 +7,7 @@ Item {
     id: root
     objectName: "categoriesList"
     signal leftAtTop()
+    signal chosenFromKeyboard() // the channel list that follows takes the keys
     // The keyboard's way in: the row it left, or with `fromTop` the first.
     function focusList(reason, fromTop) {
         const view = listLoader.item
@@ -38,7 +39,10 @@ Item {
             objectName: "categoriesView"
             Accessible.name: MainController.selectedMode
             rowHeight: 40
-            onActivated: index => MainController.filterChannelsByGroupTitle(MainController.categories[index])
+            onActivated: index => {
+                root.chosenFromKeyboard()
+                MainController.filterChannelsByGroupTitle(MainController.categories[index])
+            }
             onLeftAtTop: root.leftAtTop()
             clip: true
             boundsBehavior: Flickable.StopAtBounds

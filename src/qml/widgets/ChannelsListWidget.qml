@@ -8,6 +8,7 @@ Item {
     id: root
     objectName: "channelsList"
     signal leftAtTop()
+    signal listReady() // a list view was made (after each loading pulse)
     // The keyboard's way in: the row it left, or with `fromTop` the first.
     function focusList(reason, fromTop) {
         const view = listLoader.item
@@ -39,6 +40,7 @@ Item {
             objectName: "channelsView"
             Accessible.name: qsTr("Channels")
             rowHeight: 58
+            Component.onCompleted: root.listReady()
             onActivated: index => MainController.onChannelTapAt(index)
             onLeftAtTop: root.leftAtTop()
             // The row of the channel playing, for what the rows tell a screen reader.

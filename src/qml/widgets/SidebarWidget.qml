@@ -164,10 +164,20 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 sourceComponent: MainController.showChannels ? channelsList : categoriesList
+                onLoaded: Qt.callLater(column.focusWantedList)
             }
+            // A group chosen from the keyboard: its channels take the keys once shown.
+            property bool listFocusWanted: false
             Connections {
                 target: listArea.item
+                ignoreUnknownSignals: true
                 function onLeftAtTop() { if (MainController.isBrowseMode) column.focusSearch(Qt.BacktabFocusReason) }
+                function onChosenFromKeyboard() { column.listFocusWanted = true }
+                function onListReady() { Qt.callLater(column.focusWantedList) }
+            }
+            function focusWantedList() {
+                if (listFocusWanted && listArea.item && listArea.item.focusList(Qt.TabFocusReason, true))
+                    listFocusWanted = false
             }
 
             // 7. footer
