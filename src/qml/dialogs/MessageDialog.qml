@@ -13,8 +13,6 @@ Dialog {
 
     modal: true
     focus: true // Tab and Escape act in the dialog
-    title: dialog.model.title || "" // read out; the column below shows it
-    header: Item { visible: false }
     Overlay.modal: ModalBarrier {}
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
