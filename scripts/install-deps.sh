@@ -22,6 +22,8 @@ if [ "${1:-}" = --test ]; then
   packages+=(
     # tests, demo, benchmarks and screenshots
     xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
+    # the accessibility test: the AT-SPI bus launcher and registry
+    at-spi2-core
     # the launch benchmark: Qt's own qml runtime as the yardstick, screen grabs
     qml-qt6 x11-apps
     # memory checks of the tests that load no libmpv

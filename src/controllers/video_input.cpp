@@ -144,8 +144,10 @@ void VideoInput::applicationStateChanged()
         m_controller->player()->pause();
 }
 
-bool VideoInput::keyPressed(int key)
+bool VideoInput::keyPressed(int key, int modifiers)
 {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
     const KeyBinding *binding = bindingFor(key);
     if (!binding)
         return false;

@@ -89,8 +89,10 @@ public:
     explicit VideoInput(QObject *parent = nullptr);
     ~VideoInput() override;
 
-    // Event forwarding from the view. keyPressed answers whether the key was used.
-    Q_INVOKABLE bool keyPressed(int key);
+    // Event forwarding from the view. keyPressed answers whether the key was
+    // used; a key held with Ctrl, Alt or Meta is never the video's (Ctrl+F
+    // is not F).
+    Q_INVOKABLE bool keyPressed(int key, int modifiers = 0);
     Q_INVOKABLE void wheel(int angleDeltaY);
     Q_INVOKABLE void pressed(double y);
     Q_INVOKABLE void moved(double y, int buttons);

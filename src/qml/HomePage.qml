@@ -6,7 +6,19 @@ Item {
     id: page
     objectName: "homePage"
     // The notice lookups start once the page is shown.
-    Component.onCompleted: HomeController.pageShown()
+    Component.onCompleted: {
+        HomeController.pageShown()
+        KeyboardNavigation.watch(sidebar, videoArea)
+    }
+
+    // The window's keys (KeyboardNavigation) move the focus between the panes.
+    Connections {
+        target: KeyboardNavigation
+        function onSearchRequested() { sidebar.focusSearch(Qt.ShortcutFocusReason) }
+        function onSidebarRequested() { sidebar.focusPane(Qt.ShortcutFocusReason) }
+        function onVideoRequested() { videoArea.focusPane(Qt.ShortcutFocusReason) }
+        function onAboutToTab(pane) { if (pane === videoArea) videoArea.prepareTab() }
+    }
 
     SidebarWidget {
         id: sidebar
@@ -17,6 +29,7 @@ Item {
     }
 
     VideoPlayerWidget {
+        id: videoArea
         anchors.left: sidebar.right
         anchors.right: parent.right
         anchors.top: parent.top

@@ -8,6 +8,7 @@ Dialog {
     id: dialog
     objectName: "aboutDialog"
     modal: true
+    focus: true // Tab and Escape act in the dialog
     Overlay.modal: ModalBarrier {}
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay

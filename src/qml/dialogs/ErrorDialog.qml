@@ -12,6 +12,8 @@ Dialog {
     property real boxWidth: 400
 
     modal: true
+    title: "Error" // read out; the header below shows it
+    focus: true // Tab and Escape act in the dialog
     Overlay.modal: ModalBarrier {}
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
@@ -33,6 +35,13 @@ Dialog {
 
     contentItem: Label {
         objectName: "errorMessage"
+        // An alert, read out as the dialog appears (the label itself is
+        // given its own role by the style).
+        Item {
+            anchors.fill: parent
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: qsTr("%1: %2").arg("Error").arg(dialog.message)
+        }
         text: dialog.message
         textFormat: Text.PlainText
         width: dialog.boxWidth

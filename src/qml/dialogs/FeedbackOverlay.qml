@@ -37,6 +37,7 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 120
                     placeholderText: "What would you like to tell us?"
+                    Accessible.name: placeholderText
                     wrapMode: TextEdit.Wrap
                     enabled: FeedbackService.state !== FeedbackService.Sending
                 }
@@ -45,6 +46,7 @@ Popup {
                     objectName: "feedbackEmail"
                     Layout.fillWidth: true
                     placeholderText: "Your e-mail (optional)"
+                    Accessible.name: placeholderText
                     enabled: FeedbackService.state !== FeedbackService.Sending
                 }
                 Label {

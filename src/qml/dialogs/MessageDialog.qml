@@ -12,6 +12,7 @@ Dialog {
     property bool dismissible: false
 
     modal: true
+    focus: true // Tab and Escape act in the dialog
     Overlay.modal: ModalBarrier {}
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay

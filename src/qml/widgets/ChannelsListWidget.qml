@@ -7,8 +7,21 @@ import Telvanto
 Item {
     id: root
     objectName: "channelsList"
+    signal leftAtTop()
+    signal listReady() // a list view was made (after each loading pulse)
+    // The keyboard's way in: the row it left, or with `fromTop` the first.
+    function focusList(reason, fromTop) {
+        const view = listLoader.item
+        if (!view || !view.focusCurrentRow || view.count === 0)
+            return false
+        if (fromTop)
+            view.currentIndex = 0
+        view.focusCurrentRow(reason)
+        return true
+    }
 
     Loader {
+        id: listLoader
         anchors.fill: parent
         sourceComponent: MainController.isListLoading ? spinner : list
     }
@@ -22,9 +35,17 @@ Item {
 
     Component {
         id: list
-        ListView {
+        KeyboardList {
             id: view
             objectName: "channelsView"
+            Accessible.name: qsTr("Channels")
+            rowHeight: 58
+            Component.onCompleted: root.listReady()
+            onActivated: index => MainController.onChannelTapAt(index)
+            onLeftAtTop: root.leftAtTop()
+            // The row of the channel playing, for what the rows tell a screen reader.
+            property int playingRow: ChannelMemory.playingRow()
+            onCountChanged: playingRow = ChannelMemory.playingRow()
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: MainController.channels
@@ -33,13 +54,18 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             Connections {
                 target: MainController.channels
-                function onContentReplaced() { view.positionViewAtBeginning() }
+                function onContentReplaced() {
+                    view.currentIndex = -1
+                    view.playingRow = ChannelMemory.playingRow()
+                    view.positionViewAtBeginning()
+                }
             }
             // The channel playing stays in view (chosen from the keyboard or the history).
             Connections {
                 target: ChannelMemory
                 function onPlayingChanged() {
                     const row = ChannelMemory.playingRow()
+                    view.playingRow = row
                     if (row >= 0)
                         view.positionViewAtIndex(row, ListView.Contain)
                 }
@@ -66,7 +92,11 @@ Item {
                 ListView.onReused: pooled = false
                 width: ListView.view.width
                 height: 58
-                focusPolicy: Qt.NoFocus // the keys stay with the video
+                focusPolicy: Qt.NoFocus // the keys stay with the video; the list's keys reach the rows
+                Accessible.name: row.name
+                Accessible.description: [row.groupTitle, row.index === view.playingRow ? qsTr("Playing") : "",
+                                         row.failedNote].filter(t => t !== "").join(", ")
+                FocusRing { visible: row.visualFocus; inset: 1; radius: 3 }
                 padding: 0
                 leftPadding: 16
                 rightPadding: 4
@@ -136,6 +166,9 @@ Item {
                         visible: active
                         sourceComponent: ToolButton {
                             objectName: "rowMenuButton"
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: qsTr("More for %1").arg(row.name)
+                            FocusRing { visible: parent.visualFocus }
                             padding: 0
                             width: 32
                             contentItem: Icon { name: "more_vert"; size: 24 }
@@ -145,6 +178,7 @@ Item {
                                 width: 230
                                 MenuItem {
                                     objectName: "removeFromFavorites"
+                                    Accessible.name: "Remove from Favorites"
                                     property string value: "delete"
                                     contentItem: Row {
                                         spacing: 8

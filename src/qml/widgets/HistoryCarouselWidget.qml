@@ -19,6 +19,8 @@ Item {
         interactive: contentWidth > width
         boundsBehavior: Flickable.StopAtBounds
         model: VideoPlayerController.historyLogos
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Recently played")
         delegate: Item {
             required property int index
             required property string modelData
@@ -27,7 +29,11 @@ Item {
             ItemDelegate {
                 id: tile
                 objectName: "historyTile"
-                focusPolicy: Qt.NoFocus // the keys stay with the video
+                focusPolicy: Qt.TabFocus // a click leaves the keys with the video
+                Accessible.name: HistoryNames.at(index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { visible: tile.visualFocus; radius: 10 }
                 x: 8
                 width: 60
                 height: parent.height

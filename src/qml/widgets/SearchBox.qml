@@ -8,6 +8,14 @@ TextField {
     id: field
     objectName: "searchBox"
     property var controller: MainController.searchController
+    signal enterList()
+    Accessible.name: qsTr("Search channels")
+    Keys.onPressed: e => {
+        if (KeyboardNavigation.searchFieldKey(e.key, e.modifiers) === KeyboardNavigation.EnterList) {
+            e.accepted = true
+            field.enterList()
+        }
+    }
 
     text: controller.text
     onTextEdited: {
@@ -54,6 +62,9 @@ TextField {
         font.family: "Material Icons"
         font.pixelSize: 16
         color: Theme.dark ? "#BDBDBD" : "#616161"
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Clear search")
+        Accessible.onPressAction: field.controller.clear()
         MouseArea {
             anchors.fill: parent
             anchors.margins: -4

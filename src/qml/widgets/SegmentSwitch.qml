@@ -14,6 +14,12 @@ Rectangle {
     color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
 
     readonly property int selectedIndex: segments.findIndex(s => s.value === value)
+    // The keyboard's way in: the segment shown as chosen.
+    function focusSelected(reason) {
+        const segment = segmentRepeater.itemAt(Math.max(0, selectedIndex))
+        if (segment)
+            segment.forceActiveFocus(reason)
+    }
 
     Rectangle {
         width: control.width / Math.max(1, control.segments.length) - 4
@@ -29,10 +35,26 @@ Rectangle {
     Row {
         anchors.fill: parent
         Repeater {
+            id: segmentRepeater
             model: control.segments
+            // Read out as two choices, the chosen one checked; Tab reaches
+            // each, Space or Enter chooses it.
             delegate: Item {
+                id: segment
                 required property var modelData
                 objectName: "segment_" + modelData.label
+                readonly property bool selected: control.value === modelData.value
+                function choose() { if (!selected) control.chosen(modelData.value) }
+                activeFocusOnTab: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.focusable: true
+                Accessible.onPressAction: choose()
+                Keys.onSpacePressed: choose()
+                Keys.onReturnPressed: choose()
+                FocusRing { visible: segment.activeFocus; radius: 6; inset: 1 }
                 width: control.width / control.segments.length
                 height: control.height
                 Label {
@@ -42,7 +64,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: if (control.value !== modelData.value) control.chosen(modelData.value)
+                    onClicked: segment.choose()
                 }
             }
         }

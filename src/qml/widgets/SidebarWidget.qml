@@ -27,6 +27,20 @@ Item {
         anchors.fill: parent
         sourceComponent: sidebarContent
     }
+
+    // From the keyboard: the search field (Ctrl+F, "/"), shown first if the
+    // favourites are; and the sidebar as a whole (F6): the list, or else the
+    // search field, or else the switch.
+    function focusSearch(reason) {
+        if (!MainController.isBrowseMode)
+            MainController.toggleSearchMode(true)
+        if (content.item)
+            content.item.focusSearch(reason)
+    }
+    function focusPane(reason) {
+        if (content.item)
+            content.item.focusPane(reason)
+    }
     Connections {
         target: MainController
         function onUpdated(tag) {
@@ -40,8 +54,21 @@ Item {
     Component {
         id: sidebarContent
         ColumnLayout {
+            id: column
             spacing: 0
             readonly property int year: new Date().getFullYear()
+            function focusSearch(reason) {
+                searchBox.forceActiveFocus(reason)
+                searchBox.selectAll()
+            }
+            function focusPane(reason) {
+                if (listArea.item && listArea.item.focusList(reason, false))
+                    return
+                if (MainController.isBrowseMode)
+                    focusSearch(reason)
+                else
+                    modeSwitch.focusSelected(reason)
+            }
             Component.onCompleted: noticePresentAtBuild = MainController.hasMessage
             property bool noticePresentAtBuild: false
 
@@ -69,6 +96,7 @@ Item {
 
             // 2. switch
             SegmentSwitch {
+                id: modeSwitch
                 objectName: "modeSwitch"
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
@@ -86,6 +114,8 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 SearchBox {
+                    id: searchBox
+                    onEnterList: if (listArea.item) listArea.item.focusList(Qt.TabFocusReason, true)
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
@@ -101,6 +131,8 @@ Item {
                         model: MainController.modes
                         currentIndex: MainController.modes.indexOf(MainController.selectedMode)
                         flat: true
+                        Accessible.name: qsTr("List mode: %1").arg(displayText)
+                        FocusRing { visible: modeMenu.visualFocus }
                         onActivated: index => {
                             MainController.selectedMode = MainController.modes[index]
                             MainController.getList()
@@ -111,7 +143,11 @@ Item {
                         }
                     }
                     ToolButton {
+                        id: reloadButton
                         objectName: "reloadButton"
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTr("Reload list")
+                        FocusRing { visible: reloadButton.visualFocus }
                         anchors.verticalCenter: parent.verticalCenter
                         contentItem: Icon { name: "assignment_return"; size: 24 }
                         onClicked: MainController.getList()
@@ -123,10 +159,25 @@ Item {
 
             // 6. list area
             Loader {
+                id: listArea
                 objectName: "listArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 sourceComponent: MainController.showChannels ? channelsList : categoriesList
+                onLoaded: Qt.callLater(column.focusWantedList)
+            }
+            // A group chosen from the keyboard: its channels take the keys once shown.
+            property bool listFocusWanted: false
+            Connections {
+                target: listArea.item
+                ignoreUnknownSignals: true
+                function onLeftAtTop() { if (MainController.isBrowseMode) column.focusSearch(Qt.BacktabFocusReason) }
+                function onChosenFromKeyboard() { column.listFocusWanted = true }
+                function onListReady() { Qt.callLater(column.focusWantedList) }
+            }
+            function focusWantedList() {
+                if (listFocusWanted && listArea.item && listArea.item.focusList(Qt.TabFocusReason, true))
+                    listFocusWanted = false
             }
 
             // 7. footer
@@ -155,6 +206,7 @@ Item {
                         visible: noticePresentAtBuild
                         glyph: "notifications"
                         tip: "Message"
+                        Accessible.description: MainController.hasUnreadMessage ? qsTr("Unread") : ""
                         onClicked: MainController.showMessageClicked()
                         Rectangle {
                             objectName: "noticeBadge"

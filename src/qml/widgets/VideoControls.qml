@@ -4,7 +4,8 @@ import Telvanto
 
 // The bars over the picture: the favourite heart at the top right; play or
 // pause, volume and fullscreen at the bottom. No control here takes the
-// keyboard focus: after a click the keys still act on the video. Nor do they
+// keyboard focus from a click: after a click the keys still act on the
+// video; Tab reaches them. Nor do they
 // take hover events: the video view underneath would take the pointer for
 // gone and hide the bars while the pointer rests on a button.
 Item {
@@ -37,9 +38,15 @@ Item {
         width: parent.width
         height: 56
         ToolButton {
+            id: favoriteButton
             objectName: "favoriteButton"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             hoverEnabled: false
+            // A toggle for a screen reader: checked while the channel is a favourite.
+            checkable: true
+            checked: VideoPlayerController.isFavorite
+            Accessible.name: qsTr("Favourite")
+            FocusRing { visible: favoriteButton.visualFocus }
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +55,13 @@ Item {
                 size: 28
                 color: "white"
             }
-            onClicked: VideoPlayerController.toggleFavorite()
+            function flip() {
+                VideoPlayerController.toggleFavorite()
+                checked = Qt.binding(() => VideoPlayerController.isFavorite) // a click sets it by itself
+            }
+            onClicked: flip()
+            Accessible.onToggleAction: flip()
+            Accessible.onPressAction: flip()
         }
     }
 
@@ -63,9 +76,12 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             ToolButton {
+                id: playPauseButton
                 objectName: "playPauseButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: false
+                Accessible.name: controls.player.playing ? qsTr("Pause") : qsTr("Play")
+                FocusRing { visible: playPauseButton.visualFocus }
                 contentItem: Item {
                     implicitWidth: 28; implicitHeight: 28
                     Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: "white"
@@ -80,9 +96,12 @@ Item {
             VolumeButton { player: controls.player; videoView: controls.videoView }
         }
         ToolButton {
+            id: fullscreenButton
             objectName: "fullscreenButton"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             hoverEnabled: false
+            Accessible.name: controls.videoView.fullscreenCopy ? qsTr("Leave fullscreen") : qsTr("Fullscreen")
+            FocusRing { visible: fullscreenButton.visualFocus }
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

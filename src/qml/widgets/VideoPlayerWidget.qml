@@ -9,6 +9,23 @@ Item {
     objectName: "videoArea"
     readonly property var controller: VideoPlayerController
 
+    // From the keyboard (F6, Escape): the picture once a channel is chosen,
+    // before that the area's first button.
+    function focusPane(reason) {
+        if (mainArea.item && mainArea.item.takeKeyboardFocus) {
+            mainArea.item.takeKeyboardFocus(reason)
+            return
+        }
+        const first = KeyboardNavigation.firstInPane(area)
+        if (first)
+            first.forceActiveFocus(reason)
+    }
+    // Tab is about to move among this area's buttons: the bars are built.
+    function prepareTab() {
+        if (mainArea.item && mainArea.item.showControlsForKeyboard)
+            mainArea.item.showControlsForKeyboard()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -80,6 +97,7 @@ Item {
         }
 
         Loader {
+            id: mainArea
             objectName: "mainArea"
             Layout.fillWidth: true
             Layout.fillHeight: true

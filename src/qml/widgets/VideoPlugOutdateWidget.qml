@@ -32,7 +32,9 @@ Item {
         Item { width: 1; height: 30 }
         Button {
             objectName: "downloadUpdate"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Accessible.name: "Download Update"
+            FocusRing { visible: parent.visualFocus }
             anchors.horizontalCenter: parent.horizontalCenter
             leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
             background: Rectangle { color: "#FFC107"; radius: 4 }

@@ -7,7 +7,9 @@ import Telvanto
 // The picture with its controls layer, buffering indicator, subtitles and
 // the channel-unavailable notice. The window's copy holds the display wake
 // lock while playing; the fullscreen page shows a second copy.
-FocusScope {
+// Not a focus scope: focusing the view gives the keys to the picture, never
+// to the bar's button that had them last.
+Item {
     id: view
     objectName: fullscreenCopy ? "fullscreenVideoView" : "videoView"
     property bool holdsWakeLock: false
@@ -24,6 +26,29 @@ FocusScope {
 
     focus: true
     Component.onCompleted: forceActiveFocus()
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Video")
+    Accessible.description: view.controller.currentName
+    Accessible.focusable: true
+
+    // The focus came to the picture from the keyboard (F6, Escape): shown by
+    // a ring until the mouse or a chosen channel takes over.
+    property bool keyboardFocused: false
+    function takeKeyboardFocus(reason) {
+        keyboardFocused = true
+        forceActiveFocus(reason)
+    }
+    // Tab leads through the bars' buttons: they are built and stay shown
+    // while one of them has the focus.
+    function showControlsForKeyboard() {
+        showControls()
+    }
+    function focusInControls() {
+        for (let i = view.Window.activeFocusItem; i; i = i.parent)
+            if (i === controlsLoader.item)
+                return true
+        return false
+    }
 
     // Keys, wheel, drag, double click, wake lock and the pause when hidden
     // are the rules of VideoInput; this view forwards its events there.
@@ -42,7 +67,10 @@ FocusScope {
     // picture, as after any other click.
     Connections {
         target: view.fullscreenCopy ? null : view.controller
-        function onChannelChosen() { if (!view.appWindow.fullscreen) view.forceActiveFocus() }
+        function onChannelChosen() {
+            view.keyboardFocused = false
+            if (!view.appWindow.fullscreen) view.forceActiveFocus()
+        }
     }
 
     function showControls() {
@@ -51,6 +79,10 @@ FocusScope {
         hideTimer.restart()
     }
     function hideControls() {
+        if (focusInControls()) { // hidden, a focused button would be lost
+            hideTimer.restart()
+            return
+        }
         controlsShown = false
         hideTimer.stop()
     }
@@ -78,7 +110,11 @@ FocusScope {
             view.showControls()
             input.moved(m.y, m.buttons)
         }
-        onPressed: m => { input.pressed(m.y); view.forceActiveFocus() }
+        onPressed: m => {
+            input.pressed(m.y)
+            view.keyboardFocused = false
+            view.forceActiveFocus()
+        }
         onClicked: input.clicked()
         onWheel: w => input.wheel(w.angleDelta.y)
     }
@@ -154,6 +190,9 @@ FocusScope {
     Rectangle {
         objectName: "unavailableNotice"
         visible: view.controller.isUnavailable
+        // An alert: a screen reader reads it out as it appears.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: qsTr("%1: %2").arg(view.controller.currentName).arg(unavailableText.text)
         anchors.centerIn: parent
         width: notice.implicitWidth + 40
         height: notice.implicitHeight + 40
@@ -175,6 +214,7 @@ FocusScope {
             }
             Item { width: 1; height: 8 }
             Label {
+                id: unavailableText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Channel is temporarily unavailable"
                 color: "red"; font.pixelSize: Theme.noticeTextSize
@@ -182,6 +222,12 @@ FocusScope {
         }
     }
 
+    FocusRing {
+        visible: view.activeFocus && view.keyboardFocused && view.Window.activeFocusItem === view
+        inset: 2
+        radius: 0
+    }
+
     // --- keys ---
-    Keys.onPressed: e => { e.accepted = input.keyPressed(e.key) }
+    Keys.onPressed: e => { e.accepted = input.keyPressed(e.key, e.modifiers) }
 }

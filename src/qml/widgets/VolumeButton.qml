@@ -5,7 +5,8 @@ import Telvanto
 // The volume button: mute, restore or full volume on press; a slider slides
 // out while the pointer is over it. Its memory (muted by the button, the
 // volume to restore) is the controller's, so it outlives these bars.
-// Neither part takes the keyboard focus: the keys stay with the video.
+// Neither part takes the keyboard focus from a click: the keys stay with
+// the video. Tab reaches both; the slider shows while it has the focus.
 Item {
     id: volume
     objectName: "volumeButton"
@@ -28,8 +29,10 @@ Item {
     ToolButton {
         id: icon
         objectName: "volumeIcon"
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         hoverEnabled: false
+        Accessible.name: volume.control.mutedByButton || volume.shownVolume === 0 ? qsTr("Unmute") : qsTr("Mute")
+        FocusRing { visible: icon.visualFocus }
         anchors.verticalCenter: parent.verticalCenter
         contentItem: Item {
             implicitWidth: 28; implicitHeight: 28
@@ -59,13 +62,15 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         height: 40
-        width: volume.pointerOver ? 52 : 0
+        width: volume.pointerOver || slider.activeFocus ? 52 : 0
         Behavior on width { NumberAnimation { duration: 150 } }
         Slider {
             id: slider
             objectName: "volumeSlider"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             hoverEnabled: false
+            Accessible.name: qsTr("Volume")
+            FocusRing { visible: slider.visualFocus }
             width: 52
             anchors.verticalCenter: parent.verticalCenter
             from: 0; to: 100

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Telvanto
 
 // The window's own close, minimise and zoom buttons, drawn in the sidebar's
 // top strip because the window has no system title bar.
@@ -10,19 +11,36 @@ Row {
 
     Repeater {
         model: [
-            { name: "close", color: "#FF5F57", glyph: "close", tip: "Close" },
-            { name: "minimize", color: "#FEBC2E", glyph: "remove", tip: "Minimise" },
-            { name: "zoom", color: "#28C840", glyph: "open_in_full", tip: "Zoom" }
+            { name: "close", color: "#FF5F57", glyph: "close", tip: qsTr("Close") },
+            { name: "minimize", color: "#FEBC2E", glyph: "remove", tip: qsTr("Minimise") },
+            { name: "zoom", color: "#28C840", glyph: "open_in_full", tip: qsTr("Zoom") }
         ]
         delegate: Rectangle {
+            id: windowButton
             required property var modelData
             objectName: "window_" + modelData.name
+            // Buttons for a screen reader and the keyboard too (Tab, then Space or Enter).
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.tip
+            Accessible.focusable: true
+            Accessible.onPressAction: act()
+            Keys.onSpacePressed: act()
+            Keys.onReturnPressed: act()
+            FocusRing { visible: windowButton.activeFocus; radius: 8 }
+            function act() {
+                const w = buttons.targetWindow
+                if (modelData.name === "close") w.close()
+                else if (modelData.name === "minimize") w.showMinimized()
+                else if (w.visibility === Window.Maximized) w.showNormal()
+                else w.showMaximized()
+            }
             width: 12; height: 12; radius: 6
             color: modelData.color
             border.color: Qt.darker(modelData.color, 1.2)
             Text {
                 anchors.centerIn: parent
-                visible: area.containsMouse
+                visible: area.containsMouse || windowButton.activeFocus
                 text: modelData.glyph
                 font.family: "Material Icons"
                 font.pixelSize: 9
@@ -32,13 +50,7 @@ Row {
                 id: area
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: {
-                    const w = buttons.targetWindow
-                    if (modelData.name === "close") w.close()
-                    else if (modelData.name === "minimize") w.showMinimized()
-                    else if (w.visibility === Window.Maximized) w.showNormal()
-                    else w.showMaximized()
-                }
+                onClicked: windowButton.act()
             }
         }
     }
