@@ -23,7 +23,7 @@ mkdir -p "$logs"
 #   request: the watch replaces malloc, and memcheck replaces it in turn.
 skipped=(
   "tst_favorites_history killedWhileSavingLeavesOldOrNew"
-  "tst_favorites_history unreadableListsReadAsEmptyAndStayUntilSaved binary variant with a huge count"
+  "tst_favorites_history unreadableValuesReadAsEmptyAndAreCopiedAsideOnSave binary variant with a huge count"
   "tst_api_provider largeAnswerArrivesWhole TLS"
 )
 
