@@ -16,10 +16,18 @@ struct BackendFailure
     std::optional<QString> type;
     std::optional<int> code;
 
-    static BackendFailure request(std::optional<QString> message, std::optional<QString> type = {},
-                                  std::optional<int> code = {})
+    static BackendFailure request(std::optional<QString> message, std::optional<QString> type = std::nullopt,
+                                  std::optional<int> code = std::nullopt)
     {
-        return {Kind::Request, std::move(message), std::move(type), code};
+        // Assigned, not built from the moved optionals: g++ 12 then takes an
+        // empty optional's text for uninitialised (GCC bug 80635).
+        BackendFailure failure;
+        if (message)
+            failure.message = std::move(*message);
+        if (type)
+            failure.type = std::move(*type);
+        failure.code = code;
+        return failure;
     }
     static BackendFailure shape(const char *what) { return {Kind::Shape, QString::fromUtf8(what), {}, {}}; }
 };
