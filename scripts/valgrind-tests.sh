@@ -46,7 +46,10 @@ run() {
     done
     [ $skip -eq 1 ] || rows+=("$function${tag:+:$tag}")
   done < <("$build/tests/$t" -datatags)
-  valgrind --tool=memcheck --error-exitcode=1 \
+  # PCRE2's compiled matchers (behind QDir's name filters) read whole aligned
+  # blocks past a string's end and drop what lies there: memcheck flags the
+  # branch. Its interpreter gives the same answers and is checked fully.
+  QT_ENABLE_REGEXP_JIT=0 valgrind --tool=memcheck --error-exitcode=1 \
     --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
     --num-callers=40 --suppressions="$here/valgrind.supp" --log-file="$logs/$t.log" \
     "$build/tests/$t" "${rows[@]}" >"$logs/$t.out" 2>&1
