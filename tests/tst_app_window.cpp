@@ -1,6 +1,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "file_open_watch.h"
 #include "loopback_server.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
@@ -10,10 +11,15 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QImageReader>
 #include <QQuickItem>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -29,7 +35,10 @@ class TestAppWindow : public QObject
     bool stallPlaylist = false;
     bool manyRows = false;  // 14,000 channels, each with a logo of its own
     bool logoCases = false; // one channel per kind of logo answer
-    static inline const QStringList kLogoCases = {"image", "404", "empty", "html", "truncated", "huge", "corrupt"};
+    // Answers of the test server, then addresses that are not on the web.
+    static inline const QStringList kLogoCases = {"image", "404",  "empty", "html", "truncated", "huge", "corrupt",
+                                                  "giant", "wide", "file",  "qrc",  "data",      "ftp"};
+    QTemporaryDir localFolder; // a picture on the disk, named by the "file" logo
 
     static QByteArray playlist(const QString &base, const QByteArray &tag)
     {
@@ -59,13 +68,80 @@ class TestAppWindow : public QObject
         return out;
     }
 
-    static QByteArray logoCasePlaylist(const QString &base)
+    QString localLogo() const { return localFolder.filePath("logo.png"); }
+
+    // Every one a picture that would show if the loader took it.
+    QString logoAddress(const QString &name) const
+    {
+        if (name == "file")
+            return QUrl::fromLocalFile(localLogo()).toString();
+        if (name == "qrc")
+            return "qrc:/test/logo.svg";
+        if (name == "data")
+            return "data:image/png;base64," + QString::fromLatin1(png(Qt::darkCyan).toBase64());
+        if (name == "ftp")
+            return "ftp://127.0.0.1:" + QString::number(server.serverPort()) + "/case/ftp";
+        return server.baseUrl() + "/case/" + name;
+    }
+
+    QByteArray logoCasePlaylist(const QString &base) const
     {
         QByteArray out = "#EXTM3U\n";
         for (const QString &c : kLogoCases)
-            out += "#EXTINF:-1 tvg-logo=\"" + base.toUtf8() + "/case/" + c.toUtf8() + "\"," + c.toUtf8() + "\n" +
-                   base.toUtf8() + "/stream/" + c.toUtf8() + "\n";
+            out += "#EXTINF:-1 tvg-logo=\"" + logoAddress(c).toUtf8() + "\"," + c.toUtf8() + "\n" + base.toUtf8() +
+                   "/stream/" + c.toUtf8() + "\n";
         return out;
+    }
+
+    // The logo address an image shows, from its loader's or its copy's source.
+    static QString shownAddress(const QQuickItem *image)
+    {
+        const QString source = image->property("source").toString();
+        QString encoded;
+        if (source.startsWith("image://logo/"))
+            encoded = source.mid(13);
+        else if (source.startsWith("image://logothumbnail/"))
+            encoded = source.mid(22).section(u'/', 1);
+        return QUrl::fromPercentEncoding(encoded.toUtf8());
+    }
+
+    // A black grey-scale PNG of one bit a pixel: a few hundred bytes per
+    // million pixels, whole and valid, whatever its size.
+    static QByteArray blankPng(quint32 width, quint32 height)
+    {
+        const auto bigEndian = [](quint32 v) {
+            const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            return QByteArray(b, 4);
+        };
+        const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+            const QByteArray typed = type + data;
+            const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+            return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+        };
+        // Each row: filter byte 0, then width bits of 0.
+        QByteArray rows(1 + (width + 7) / 8, '\0'), idat(64 * 1024, Qt::Uninitialized), compressed;
+        z_stream z{};
+        deflateInit(&z, Z_BEST_COMPRESSION);
+        for (quint32 y = 0; y <= height; ++y) {
+            const bool last = y == height;
+            z.next_in = reinterpret_cast<Bytef *>(rows.data());
+            z.avail_in = last ? 0 : uInt(rows.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(idat.data());
+                z.avail_out = uInt(idat.size());
+                deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+                compressed.append(idat.constData(), idat.size() - qsizetype(z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x01\x00\x00\x00\x00", 5);
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+               chunk("IEND", {});
+    }
+    static const QByteArray &giantPng()
+    {
+        static const QByteArray bytes = blankPng(30000, 30000);
+        return bytes;
     }
 
     static HttpResponse logoCase(const QByteArray &name)
@@ -83,6 +159,10 @@ class TestAppWindow : public QObject
             return HttpResponse::text(picture + QByteArray(9 * 1024 * 1024, 'x'), "image/png");
         if (name == "corrupt")
             return HttpResponse::text(picture.left(40) + QByteArray(400, 'x'), "image/png");
+        if (name == "giant") // 30,000 x 30,000 pixels in some 100 kB
+            return HttpResponse::text(giantPng(), "image/png");
+        if (name == "wide") // 30,000 x 1,000 in 4 kB, which Qt alone would decode: 120 MB
+            return HttpResponse::text(blankPng(30000, 1000), "image/png");
         HttpResponse cut = HttpResponse::text(picture, "image/png"); // "truncated"
         cut.truncateBodyAt = picture.size() / 2;
         return cut;
@@ -158,6 +238,8 @@ private slots:
             }
             if (r.path.startsWith("/case/"))
                 return logoCase(r.path.mid(6));
+            if (r.path.startsWith("/big/")) // 7 MB each, under the logos' limit
+                return HttpResponse::text(png(Qt::darkCyan) + QByteArray(7 << 20, 'x'), "image/png");
             if (r.path == "/logo/2.png")
                 return HttpResponse::notFound(); // this one shows the live-TV icon
             if (r.path.startsWith("/logo/"))
@@ -166,6 +248,8 @@ private slots:
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
+        QFile local(localLogo());
+        QVERIFY(local.open(QIODevice::WriteOnly) && local.write(png(Qt::darkCyan)) > 0);
     }
 
     void splashThenHome()
@@ -369,42 +453,104 @@ private slots:
         }
     }
 
-    // Only a 200 answer with a body that decodes as a picture shows and is
-    // kept; anything else shows the live-TV icon and is asked for again in
-    // the next run.
+    // Only a 200 answer from the web with a body that decodes as a picture
+    // no larger than a logo shows and is kept; anything else shows the
+    // live-TV icon, is asked for again in the next run if it was fetched,
+    // and never fetched if its address is not http(s): no local file or
+    // resource is read.
     void logoAnswers()
     {
         logoCases = true;
         auto restore = qScopeGuard([this] { logoCases = false; });
-        auto statusOf = [](const RunningApp &app, const QString &name) {
+        FileOpenWatch localReads(localLogo());
+        QVERIFY(localReads.ok());
+        QVERIFY(!QImage(":/test/logo.svg").isNull()); // readable, if anything took it
+        auto imageOf = [this](const RunningApp &app, const QString &name) -> QQuickItem * {
             for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-                if (image->property("source").toString().endsWith("%2Fcase%2F" + name))
-                    return image->property("status").toInt();
-            return -1;
+                if (shownAddress(image) == logoAddress(name))
+                    return image;
+            return nullptr;
         };
-        auto sourceOf = [](const RunningApp &app, const QString &name) {
-            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-                if (image->property("source").toString().endsWith("%2Fcase%2F" + name))
-                    return image->property("source").toString();
-            return QString();
+        auto statusOf = [&](const RunningApp &app, const QString &name) {
+            QQuickItem *image = imageOf(app, name);
+            return image ? image->property("status").toInt() : -1;
         };
         // Run 2 reads the logo's thumbnail, kept by run 1, at once.
         for (int run = 1; run <= 2; ++run) {
             RunningApp app;
             QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
             if (run == 2) {
-                QVERIFY2(sourceOf(app, "image").startsWith("image://logothumbnail/"),
-                         qPrintable(sourceOf(app, "image")));
+                const QString source = imageOf(app, "image")->property("source").toString();
+                QVERIFY2(source.startsWith("image://logothumbnail/"), qPrintable(source));
                 QCOMPARE(statusOf(app, "image"), 1); // ready as the list is
             }
             for (const QString &name : kLogoCases) {
+                // Rows beyond the window's height are made once in view.
+                QMetaObject::invokeMethod(app.findVisible("channelsView"), "positionViewAtIndex",
+                                          Q_ARG(int, int(kLogoCases.indexOf(name))), Q_ARG(int, 4)); // Contain
                 const int expected = name == "image" ? 1 : 3; // Image.Ready, Image.Error
                 QTRY_VERIFY2_WITH_TIMEOUT(statusOf(app, name) == expected,
                                           qPrintable(name + ": " + QString::number(statusOf(app, name))), 10000);
+                const bool web = logoAddress(name).startsWith(server.baseUrl());
                 const int fetches = server.requestCount("/case/" + name.toUtf8());
-                QVERIFY2(fetches == (name == "image" ? 1 : run), qPrintable(name + ": " + QString::number(fetches)));
+                QVERIFY2(fetches == (name == "image" ? 1
+                                     : web           ? run
+                                                     : 0),
+                         qPrintable(name + ": " + QString::number(fetches)));
             }
             app.screenshot("logo-answers");
+        }
+        QVERIFY(!localReads.touched());
+    }
+
+    // A picture declaring more than a logo's largest side is refused from
+    // its header, before anything is decoded, whatever its format; one at
+    // the limit is decoded at the size asked for.
+    void logoSidesAreCheckedFirst_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<bool>("wholePicture"); // Qt alone would decode it, cheaply
+        const int side = LogoLoader::kLargestSide;
+        QTest::newRow("PNG at the limit") << blankPng(side, side) << QSize(side, side) << true;
+        QTest::newRow("PNG one pixel wider") << blankPng(side + 1, 1) << QSize(side + 1, 1) << true;
+        QTest::newRow("PNG 30,000 x 1,000") << blankPng(30000, 1000) << QSize(30000, 1000) << false;
+        // (Qt's own limit on what it allocates, 128 MB, refuses this one too.)
+        QTest::newRow("PNG 30,000 x 30,000") << giantPng() << QSize(30000, 30000) << false;
+        const auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char(v >> (8 * i));
+            return b;
+        };
+        // Headers, a palette and a few bytes of pixels. (Qt itself refuses a
+        // BMP of more than 16384 x 16384 pixels.)
+        const QByteArray bmp = "BM" + le(78, 4) + le(0, 4) + le(62, 4) + le(40, 4) + le(8000, 4) + le(8000, 4) +
+                               le(1, 2) + le(1, 2) + le(0, 4) + le(0, 4) + le(2835, 4) + le(2835, 4) + le(2, 4) +
+                               le(2, 4) + QByteArray(8, '\0') + QByteArray(16, '\0');
+        QTest::newRow("BMP 8,000 x 8,000") << bmp << QSize(8000, 8000) << false;
+        const QByteArray gif = "GIF89a" + le(30000, 2) + le(30000, 2) + QByteArray("\x80\x00\x00", 3) +
+                               QByteArray(6, '\0') + ',' + le(0, 4) + le(30000, 2) + le(30000, 2) + '\0' +
+                               QByteArray("\x02\x02\x4c\x01\x00;", 6);
+        QTest::newRow("GIF 30,000 x 30,000") << gif << QSize(30000, 30000) << false;
+    }
+    void logoSidesAreCheckedFirst()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, declared);
+        QFETCH(bool, wholePicture);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.size(), declared);
+        if (wholePicture)
+            QVERIFY(!reader.read().isNull());
+        const QImage logo = decodeLogo(bytes, QSize(44, 44));
+        if (declared.width() > LogoLoader::kLargestSide || declared.height() > LogoLoader::kLargestSide) {
+            QVERIFY(logo.isNull());
+        } else {
+            QVERIFY(!logo.isNull());
+            QVERIFY2(logo.width() <= 44 && logo.height() <= 44, qPrintable(QString::number(logo.width())));
         }
     }
 
@@ -440,6 +586,64 @@ private slots:
         QVERIFY(!QFile::exists(file));
         LogoThumbnails::keep(logo, QSize(44, 44), image); // made anew
         QVERIFY(!provider.requestImage(id, &size, QSize(44, 44)).isNull());
+    }
+
+    // A long run keeping new logos trims the disk cache again once it has
+    // written kPruneAfterBytes, rather than at the next start only.
+    void logoCacheTrimmedDuringALongRun_data()
+    {
+        QTest::addColumn<int>("logos"); // 7 MB each
+        QTest::addColumn<bool>("trimmed");
+        QTest::newRow("28 MB written: not yet") << 4 << false;
+        QTest::newRow("35 MB written: trimmed") << 5 << true;
+    }
+    void logoCacheTrimmedDuringALongRun()
+    {
+        QFETCH(int, logos);
+        QFETCH(bool, trimmed);
+        QTemporaryDir folder;
+        QFile stale(folder.filePath("stale")); // older than the rest, and alone past the limit
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.resize(LogoLoader::kDiskBudget.limitBytes));
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTimeUtc().addDays(-10), QFileDevice::FileModificationTime));
+        stale.close();
+        LogoLoader loader(folder.path());
+        LogoImageProvider provider(&loader);
+        static int serial = 0;
+        for (int i = 0; i < logos; ++i) {
+            const QString address = server.baseUrl() + "/big/" + QString::number(++serial) + ".png";
+            std::unique_ptr<QQuickImageResponse> response(
+                provider.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(address)), QSize(44, 44)));
+            QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+            QVERIFY(!loader.storedBytes(QUrl(address)).isEmpty());
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCOMPARE(!QFile::exists(stale.fileName()), trimmed);
+    }
+
+    // The same for the row-size copies, every kPruneAfterBytes written.
+    void thumbnailsTrimmedDuringALongRun()
+    {
+        QTemporaryDir folder;
+        LogoThumbnails::setFolder(folder.path());
+        QFile stale(folder.filePath("stale"));
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.resize(LogoThumbnails::kDiskBudget.limitBytes));
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTimeUtc().addDays(-10), QFileDevice::FileModificationTime));
+        stale.close();
+        // Noise does not compress: some 3 MB a copy.
+        QImage noise(1000, 1000, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        qint64 written = 0;
+        for (int i = 0; written <= 2 * LogoThumbnails::kPruneAfterBytes; ++i) {
+            const QUrl logo("http://127.0.0.1:9/noise/" + QString::number(i));
+            LogoThumbnails::keep(logo, QSize(1000, 1000), noise);
+            written += QFileInfo(LogoThumbnails::path(logo, QSize(1000, 1000))).size();
+            QVERIFY(written > 0);
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(!QFile::exists(stale.fileName()));
     }
 
     void onlyRowsInViewFetchLogos()

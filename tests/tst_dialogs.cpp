@@ -1,6 +1,7 @@
 #include "appwrite_standin.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
+#include "file_open_watch.h"
 #include "loopback_server.h"
 #include "themes/theme.h"
 #include "window_test_helpers.h"
@@ -9,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFontMetricsF>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 
@@ -152,8 +154,13 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(bool(app->findVisible("messageLinkButton")), linkButton);
         QCOMPARE(bool(app->findVisible("messagePicture")), picture);
-        if (picture)
+        if (picture) {
+            // Loaded, and drawn 150 wide at its own proportions (300 x 200).
+            QTRY_COMPARE(app->findVisible("messagePicture")->property("status").toInt(), 1); // Image.Ready
             QTRY_COMPARE(app->findVisible("messagePicture")->property("paintedWidth").toDouble(), 150.0);
+            QCOMPARE(app->findVisible("messagePicture")->property("paintedHeight").toDouble(), 100.0);
+            QCOMPARE(app->findVisible("messagePictureBox")->height(), 100.0);
+        }
         QCOMPARE(app->findVisible("messageText")->width(), 600.0); // half the window
         app->screenshot("notice-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         if (linkButton) {
@@ -162,6 +169,41 @@ private slots:
             QCOMPARE(opened, opens);
             QVERIFY(app->findVisible("messageCancel")); // stays open
         }
+        RunningApp::click(app->findVisible("messageCancel"));
+        QTRY_VERIFY(!app->findVisible("messageCancel"));
+    }
+
+    // The notice's picture comes from the web only: a local file or a data
+    // address is not read, and the broken-picture icon takes its place.
+    void noticePictureFromTheWebOnly_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("file") << "file";
+        QTest::newRow("data") << "data";
+    }
+    void noticePictureFromTheWebOnly()
+    {
+        QFETCH(QString, scheme);
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("picture.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+        file.close();
+        FileOpenWatch reads(path);
+        QVERIFY(reads.ok());
+        const QString address = scheme == "file" ? QUrl::fromLocalFile(path).toString()
+                                                 : "data:image/png;base64," + QString::fromLatin1(png.toBase64());
+        showNotice({{"title", "Picture"}, {"msg", "Text"}, {"img_url", address.toStdString()}});
+        QTRY_VERIFY(app->findVisible("messageCancel"));
+        QTRY_COMPARE(app->findVisible("messagePicture")->property("status").toInt(), 3); // Image.Error
+        QCOMPARE(app->findVisible("messagePictureBox")->height(), 100.0); // the broken-picture icon's box
+        if (scheme == "file")
+            QVERIFY(!reads.touched());
         RunningApp::click(app->findVisible("messageCancel"));
         QTRY_VERIFY(!app->findVisible("messageCancel"));
     }

@@ -1,17 +1,26 @@
+#include "base/debug_log.h"
 #include "catalogue/guide_cache.h"
 #include "catalogue/guide_refs.h"
 #include "catalogue/guide_schedule.h"
 #include "catalogue/inflating_reader.h"
 #include "catalogue/m3u_parser.h"
 #include "catalogue/xmltv_reader.h"
+#include "controllers/programme_guide.h"
 #include "gzip_body.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 
@@ -121,6 +130,59 @@ private:
     std::atomic<bool> *m_reached;
     qint64 m_after;
     qint64 m_at = 0;
+};
+
+// A named pipe fed guide text for ever (programmes of a channel nobody
+// shows) at a few megabytes a second: a guide whose read lasts minutes, as
+// the largest ones may, until the 1 GB limit. Held open for reading and
+// writing, so a reader may come and go; stop() closes it, and a reader
+// still there meets the end of the guide.
+class PipeFeed
+{
+public:
+    explicit PipeFeed(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) == 0)
+            m_fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { feed(); });
+    }
+    ~PipeFeed() { stop(); }
+    bool ok() const { return m_fd >= 0; }
+    qint64 written() const { return m_written; }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    void feed()
+    {
+        using namespace std::chrono_literals;
+        const QByteArray unit = programme("other", "20261215130000", "", "Filler").repeated(256);
+        if (::write(m_fd, "<tv>\n", 5) != 5)
+            return;
+        qsizetype at = 0;
+        while (!m_stop) {
+            const ssize_t n = ::write(m_fd, unit.constData() + at, size_t(unit.size() - at));
+            if (n > 0) {
+                at = (at + n) % unit.size();
+                m_written += n;
+            }
+            std::this_thread::sleep_for(4ms);
+        }
+    }
+
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_written{0};
 };
 
 // One minute each from 13:00 on `channel`, none overlapping.
@@ -437,6 +499,60 @@ private slots:
         QVERIFY(r.cancelled);
         QVERIFY(!r.error.isEmpty());
         QVERIFY(source.at() < (2 << 20) + 2 * InflatingReader::kChunk);
+    }
+
+    // Quitting, or freeing the guide, while a guide is read on the pool
+    // stops the read at its next piece: the pool is done long before the
+    // read would be, and the load goes no further (no next guide, no
+    // programmes shown, nothing logged).
+    void closingStopsAGuideRead_data()
+    {
+        QTest::addColumn<bool>("quit"); // else the guide is freed
+        QTest::newRow("guide freed") << false;
+        QTest::newRow("event loop ended") << true;
+    }
+    void closingStopsAGuideRead()
+    {
+        QFETCH(bool, quit);
+        LoopbackServer server;
+        QVERIFY(server.start());
+        server.setHandler([](const HttpRequest &) {
+            return HttpResponse::text(guide(programme("one", "20261215130000", "20261215140000", "First")),
+                                      "application/xml");
+        });
+        QTemporaryDir folder;
+        const QString url = server.baseUrl() + "/long.xml", next = server.baseUrl() + "/next.xml";
+        // Downloaded, so fresh in the cache; then its body is a pipe that never ends.
+        GuideCache cache(folder.path());
+        QVERIFY(QCoro::waitFor(cache.fetch(url)).downloaded);
+        QVERIFY(QFile::remove(cache.bodyPath(url)));
+        PipeFeed feed(cache.bodyPath(url));
+        QVERIFY(feed.ok());
+        QStringList logged;
+        DebugLog::setSink([&logged](const QString &line) { logged << line; });
+
+        QPointer<ProgrammeGuide> guide = new ProgrammeGuide(nullptr);
+        auto cleanup = qScopeGuard([&] {
+            feed.stop(); // a read still going meets the end
+            delete guide;
+            QThreadPool::globalInstance()->waitForDone();
+            DebugLog::setSink([](const QString &) {});
+        });
+        guide->setCacheFolder(folder.path());
+        QSignalSpy loaded(guide.data(), &ProgrammeGuide::loadFinished);
+        guide->addPlaylist({{url, next}, {{QStringLiteral("http://a"), QStringLiteral("one")}}});
+        QTRY_VERIFY_WITH_TIMEOUT(feed.written() > (4 << 20), 20000); // the read is well under way
+        if (quit) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        } else {
+            delete guide;
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(300); // the load hears that its read ended
+        QCOMPARE(server.requestCount("/next.xml"), 0);
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY2(logged.filter(QStringLiteral("long.xml")).isEmpty(), qPrintable(logged.join(u'\n')));
     }
 
     // A guide read in pieces that end at every kind of place: elements cut

@@ -58,6 +58,10 @@ ProgrammeGuide::ProgrammeGuide(QObject *parent) : QObject(parent)
     connect(&m_boundary, &QTimer::timeout, this, &ProgrammeGuide::updateShown);
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, [this] { load(); });
+    // The application waits for the pool before it frees its children, this
+    // one among them: a guide being read must stop as the event loop ends.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [cancel = m_cancel] { cancel->store(true); });
 }
 
 ProgrammeGuide::~ProgrammeGuide()
@@ -147,8 +151,8 @@ QCoro::Task<> ProgrammeGuide::load()
         if (file.path.isEmpty())
             continue;
         XmltvResult read = co_await readInBackground(file.path, ids, now - kKeepBeforeMs, now + kKeepAfterMs, m_cancel);
-        if (!self)
-            co_return;
+        if (!self || read.cancelled)
+            co_return; // the program is closing: no further guide, nothing shown
         for (const QString &warning : read.warnings)
             logLine(url, warning);
         if (!read.error.isEmpty())

@@ -89,6 +89,7 @@ private:
     bool m_loadAgain = false;
     bool m_saidNone = false;
     bool m_pruned = false;
-    // Shared with the guide reads on the pool; set when this object goes.
+    // Shared with the guide reads on the pool; set when this object goes or
+    // the event loop ends.
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };

@@ -52,6 +52,7 @@ Dialog {
                 bottomPadding: 12
             }
             Item {
+                objectName: "messagePictureBox"
                 visible: (dialog.model.imgUrl || "") !== ""
                 width: 150
                 height: visible ? Math.max(picture.paintedHeight, picture.status === Image.Ready ? 0 : 100) : 0
