@@ -28,11 +28,16 @@ class TestScripts : public QObject
         bool rightToLeft;
     };
     static inline const Name kNames[] = {
-        {"Chinese", "中央电视台", false},          {"Japanese", "日本テレビ", false},
-        {"Korean", "한국방송", false},             {"Arabic", "الجزيرة مباشر", true},
-        {"Hebrew", "ערוץ כאן", true},              {"Devanagari", "दूरदर्शन", false},
-        {"Thai", "ไทยพีบีเอส", false},             {"Cyrillic", "Первый канал", false},
-        {"Greek", "Ελληνική Ραδιοφωνία", false}, {"Emoji", "Kids \xF0\x9F\x8E\x88 TV", false},
+        {"Chinese", "中央电视台", false},
+        {"Japanese", "日本テレビ", false},
+        {"Korean", "한국방송", false},
+        {"Arabic", "الجزيرة مباشر", true},
+        {"Hebrew", "ערוץ כאן", true},
+        {"Devanagari", "दूरदर्शन", false},
+        {"Thai", "ไทยพีบีเอส", false},
+        {"Cyrillic", "Первый канал", false},
+        {"Greek", "Ελληνική Ραδιοφωνία", false},
+        {"Emoji", "Kids \xF0\x9F\x8E\x88 TV", false},
     };
 
     // The label of the row showing that name, once the row is in view.
@@ -109,8 +114,8 @@ private slots:
             runsRightToLeft = runsRightToLeft || run.isRightToLeft();
             for (quint32 index : run.glyphIndexes()) {
                 ++glyphs;
-                QVERIFY2(index != 0, qPrintable(QStringLiteral("a box in %1 (font %2)")
-                                                    .arg(name, run.rawFont().familyName())));
+                QVERIFY2(index != 0,
+                         qPrintable(QStringLiteral("a box in %1 (font %2)").arg(name, run.rawFont().familyName())));
             }
         }
         QVERIFY(glyphs > 0);
