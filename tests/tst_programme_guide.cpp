@@ -543,7 +543,7 @@ private slots:
         guide->addPlaylist({{url, next}, {{QStringLiteral("http://a"), QStringLiteral("one")}}});
         QTRY_VERIFY_WITH_TIMEOUT(feed.written() > (4 << 20), 20000); // the read is well under way
         if (quit) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec();
         } else {
             delete guide;
