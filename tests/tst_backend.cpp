@@ -4,6 +4,7 @@
 #include "backend/cookie_jar.h"
 #include "backend/database_service.h"
 #include "base/debug_log.h"
+#include "hanging_answers.h"
 #include "test_environment.h"
 
 #include <QScopeGuard>
@@ -219,31 +220,15 @@ private slots:
 
     // A backend that hangs fails the read within its limits (shortened
     // here), as any failed request: start-up then goes on with the defaults.
-    void readLimits_data()
-    {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("accepts and never answers") << "never"
-                                                   << "time-out";
-        QTest::newRow("head, then nothing") << "head"
-                                            << "no data for";
-        QTest::newRow("a byte every 4 s (scaled)") << "drip"
-                                                   << "not done within";
-        QTest::newRow("endless body") << "endless"
-                                      << "";
-    }
+    void readLimits_data() { addHangingAnswerRows(); }
     void readLimits()
     {
         QFETCH(QString, what);
         QFETCH(QString, reason);
         server.dropConnections();      // none of the rows before still busies the server
         constexpr double kScale = 0.1; // 1 s for the head and without a byte, 2 s in all
-        HttpResponse r = HttpResponse::text("{\"version\":\"1.0.0\"}", "application/json");
-        r.neverAnswer = what == "never";
-        r.stallAfterHead = what == "head";
-        r.dripIntervalMs = what == "drip" ? int(4000 * kScale) : 0;
-        r.streamedBodySize = what == "endless" ? (qint64(1) << 40) : 0;
-        standIn->override = r;
+        standIn->override =
+            hangingAnswer(HttpResponse::text("{\"version\":\"1.0.0\"}", "application/json"), what, kScale);
         qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(kScale));
         auto restore = qScopeGuard([this] {
             qunsetenv("TELVANTO_READ_LIMIT_SCALE");

@@ -7,6 +7,7 @@
 #include "catalogue/xmltv_reader.h"
 #include "controllers/programme_guide.h"
 #include "gzip_body.h"
+#include "hanging_answers.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -710,37 +711,19 @@ private slots:
 
     // A server that hangs: the read ends within its limits (shortened
     // here) and the copy kept before is used.
-    void cacheHangs_data()
-    {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("accepts and never answers") << "never"
-                                                   << "time-out";
-        QTest::newRow("head, then nothing") << "head"
-                                            << "no data for";
-        QTest::newRow("a byte every 4 s (scaled)") << "drip"
-                                                   << "not done within";
-        QTest::newRow("endless body") << "endless"
-                                      << "";
-    }
+    void cacheHangs_data() { addHangingAnswerRows(); }
     void cacheHangs()
     {
         QFETCH(QString, what);
-        QFETCH(QString, error);
+        QFETCH(QString, reason);
         LoopbackServer server;
         QVERIFY(server.start());
         const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Kept"));
         bool hang = false;
         constexpr double kScale = 0.02; // idle 0.6 s, in all 6 s
         server.setHandler([&](const HttpRequest &) {
-            HttpResponse r = HttpResponse::text(xml, "application/xml");
-            if (!hang)
-                return r;
-            r.neverAnswer = what == "never";
-            r.stallAfterHead = what == "head";
-            r.dripIntervalMs = what == "drip" ? int(4000 * kScale) : 0;
-            r.streamedBodySize = what == "endless" ? (qint64(1) << 40) : 0;
-            return r;
+            const HttpResponse r = HttpResponse::text(xml, "application/xml");
+            return hang ? hangingAnswer(r, what, kScale) : r;
         });
         QTemporaryDir folder;
         GuideCache cache(folder.path());
@@ -752,12 +735,12 @@ private slots:
         qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(kScale));
         auto restore = qScopeGuard([] { qunsetenv("TELVANTO_READ_LIMIT_SCALE"); });
         const GuideFile file = QCoro::waitFor(cache.fetch(url));
-        if (error.isEmpty()) // the endless body: whichever comes first, the time or the size
+        if (reason.isEmpty()) // the endless body: whichever comes first, the time or the size
             QVERIFY2(file.error.contains(QLatin1String("not done within")) ||
                          file.error.contains(QLatin1String("larger than")),
                      qPrintable(file.error));
         else
-            QVERIFY2(file.error.contains(error), qPrintable(file.error));
+            QVERIFY2(file.error.contains(reason), qPrintable(file.error));
         QVERIFY(!file.downloaded);
         QFile kept(file.path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
