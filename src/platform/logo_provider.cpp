@@ -103,10 +103,15 @@ void LogoLoader::finished(QNetworkReply *reply, const QString &key)
     QByteArray body = reply->readAll();
     // The header is checked here; the full decoding happens in the reader
     // thread, which reports back through forget() when it fails.
+    // A picture whose header declares sides too large is refused here too,
+    // before it is kept: the reader thread's own refusal comes later, and a
+    // program closed meanwhile would leave it on disk for the next run.
     QBuffer buffer(&body);
     buffer.open(QIODevice::ReadOnly);
+    QImageReader header(&buffer);
+    const QSize declared = header.canRead() ? header.size() : QSize();
     if (reply->error() != QNetworkReply::NoError || status != 200 || body.isEmpty() || body.size() > kLargestLogo ||
-        !QImageReader(&buffer).canRead()) {
+        !declared.isValid() || declared.width() > kLargestSide || declared.height() > kLargestSide) {
         m_failed.insert(key);
         body.clear();
     } else {
