@@ -10,10 +10,14 @@ inline void addHangingAnswerRows()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("accepts and never answers") << "never" << "time-out";
-    QTest::newRow("head, then nothing") << "head" << "no data for";
-    QTest::newRow("a byte every 4 s (scaled)") << "drip" << "not done within";
-    QTest::newRow("endless body") << "endless" << "";
+    QTest::newRow("accepts and never answers") << "never"
+                                               << "time-out";
+    QTest::newRow("head, then nothing") << "head"
+                                        << "no data for";
+    QTest::newRow("a byte every 4 s (scaled)") << "drip"
+                                               << "not done within";
+    QTest::newRow("endless body") << "endless"
+                                  << "";
 }
 
 // The answer made to hang as `what` says; the drip's interval is scaled as
