@@ -6,7 +6,6 @@
 #include "catalogue/api_provider.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
-#include "controllers/programme_guide.h"
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
@@ -139,9 +138,8 @@ void MainController::showPlaylist(PlaylistResult result)
 
 void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
 {
-    m_streamHeaders.merge(result.headers);
     m_caches[size_t(mode)] = std::move(*result.items);
-    ProgrammeGuide::instance()->addPlaylist(result.guide); // loads a moment after the list is shown
+    emit playlistKept(result.headers, result.guide);
 }
 
 QVariantMap MainController::errorDialog(const QString &message) const
