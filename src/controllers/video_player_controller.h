@@ -1,6 +1,6 @@
 #pragma once
 #include "controllers/controller.h"
-#include "controllers/video_input.h"
+#include "controllers/volume_control.h"
 #include "models/playlist_item.h"
 #include "player/file_options.h"
 #include "player/media_player.h"
