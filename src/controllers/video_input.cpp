@@ -1,5 +1,6 @@
 #include "video_input.h"
 
+#include "base/assign_if_changed.h"
 #include "controllers/channel_zapping.h"
 #include "controllers/controller_registry.h"
 #include "controllers/video_player_controller.h"
@@ -64,9 +65,8 @@ VideoInput::~VideoInput()
 
 void VideoInput::setHoldsWakeLock(bool holds)
 {
-    if (m_holdsWakeLock == holds)
+    if (!assignIfChanged(m_holdsWakeLock, holds))
         return;
-    m_holdsWakeLock = holds;
     syncWakeLock();
     emit holdsWakeLockChanged();
 }

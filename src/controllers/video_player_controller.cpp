@@ -1,5 +1,6 @@
 #include "video_player_controller.h"
 
+#include "base/assign_if_changed.h"
 #include "base/debug_log.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
@@ -142,18 +143,14 @@ QStringList VideoPlayerController::historyLogos() const
 
 void VideoPlayerController::setIsFavorite(bool v)
 {
-    if (m_isFavorite == v)
-        return;
-    m_isFavorite = v;
-    emit isFavoriteChanged();
+    if (assignIfChanged(m_isFavorite, v))
+        emit isFavoriteChanged();
 }
 
 void VideoPlayerController::setIsUnavailable(bool v)
 {
-    if (m_isUnavailable == v)
-        return;
-    m_isUnavailable = v;
-    emit isUnavailableChanged();
+    if (assignIfChanged(m_isUnavailable, v))
+        emit isUnavailableChanged();
 }
 
 // Its own moc object: tests of the main controller link no player.

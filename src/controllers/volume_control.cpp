@@ -1,5 +1,6 @@
 #include "volume_control.h"
 
+#include "base/assign_if_changed.h"
 #include "player/media_player.h"
 
 #include <algorithm>
@@ -9,10 +10,8 @@ VolumeControl::VolumeControl(MediaPlayer *player, QObject *parent) : QObject(par
 QCoro::Task<> VolumeControl::set(double volume)
 {
     const double v = std::clamp(volume, 0.0, 100.0);
-    if (m_asked != v) {
-        m_asked = v;
+    if (assignIfChanged(m_asked, v))
         emit askedChanged();
-    }
     if (m_player)
         co_await m_player->setVolume(v);
 }
@@ -46,8 +45,6 @@ void VolumeControl::pressButton()
 
 void VolumeControl::setMutedByButton(bool muted)
 {
-    if (m_mutedByButton == muted)
-        return;
-    m_mutedByButton = muted;
-    emit mutedByButtonChanged();
+    if (assignIfChanged(m_mutedByButton, muted))
+        emit mutedByButtonChanged();
 }

@@ -1,5 +1,6 @@
 #include "media_player.h"
 
+#include "base/assign_if_changed.h"
 #include "base/debug_log.h"
 #include "player/mpv_properties.h"
 #include "player/video_surface.h"
@@ -597,26 +598,20 @@ void MediaPlayer::dispose()
 
 void MediaPlayer::setPlaying(bool v)
 {
-    if (m_playing == v)
-        return;
-    m_playing = v;
-    emit playingChanged();
+    if (assignIfChanged(m_playing, v))
+        emit playingChanged();
 }
 
 void MediaPlayer::setCompleted(bool v)
 {
-    if (m_completed == v)
-        return;
-    m_completed = v;
-    emit completedChanged();
+    if (assignIfChanged(m_completed, v))
+        emit completedChanged();
 }
 
 void MediaPlayer::setBuffering(bool v)
 {
-    if (m_buffering == v)
-        return;
-    m_buffering = v;
-    emit bufferingChanged();
+    if (assignIfChanged(m_buffering, v))
+        emit bufferingChanged();
 }
 
 void MediaPlayer::setDisplaySize(int w, int h)
@@ -630,8 +625,6 @@ void MediaPlayer::setDisplaySize(int w, int h)
 
 void MediaPlayer::setSubtitle(int index, const QString &text)
 {
-    if (m_subtitle[index] == text)
-        return;
-    m_subtitle[index] = text;
-    emit subtitleChanged();
+    if (assignIfChanged(m_subtitle[index], text))
+        emit subtitleChanged();
 }
