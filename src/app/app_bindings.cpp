@@ -3,6 +3,7 @@
 #include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
+#include "controllers/history_names.h"
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
@@ -32,6 +33,7 @@ void dependencies()
     registry.lazyPut<HomeController>([main] { return new HomeController(main, nullptr); });
     // The player is created at the first channel chosen.
     registry.lazyPut<VideoPlayerController>([main] { return createPlayerController(main); });
+    HistoryNames::create(nullptr, nullptr)->setLists(main ? main->lists() : nullptr);
     if (!main)
         return;
     QObject::connect(main, &MainController::channelChosen, main, [](const PlaylistItemPtr &item) {

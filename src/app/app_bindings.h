@@ -6,6 +6,7 @@
 //  - the main controller's channel choices go to the player controller;
 //  - each playlist it keeps hands its stream headers to ChannelMemory and its
 //    guide references to ProgrammeGuide;
+//  - the history strip's names come from the main controller's history;
 //  - the player controller opens links as ChannelMemory says (address,
 //    headers, track choices), and both memories follow it.
 // Run once, after the MainController is put, when the root view is first built.
