@@ -3,6 +3,7 @@
 #include "controllers/main_controller.h"
 #include "controllers/video_input.h"
 #include "controllers/video_player_controller.h"
+#include "controllers/volume_control.h"
 #include "appwrite_standin.h"
 #include "loopback_server.h"
 #include "screen_saver_standin.h"

@@ -1,4 +1,5 @@
 #include "controllers/video_input.h"
+#include "controllers/volume_control.h"
 
 #include <QtTest>
 

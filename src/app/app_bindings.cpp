@@ -1,25 +1,49 @@
 #include "app_bindings.h"
 
+#include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
+#include "controllers/history_names.h"
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"
+#include "controllers/programme_guide.h"
 #include "controllers/video_player_controller.h"
 
+#include <QPointer>
+
 namespace AppBindings {
+namespace {
+VideoPlayerController *createPlayerController(MainController *main)
+{
+    const QPointer<ChannelMemory> memory = ChannelMemory::instance();
+    auto fileToOpen = [memory](const QString &link) {
+        return memory ? memory->fileToOpen(link) : FileToOpen{link, {}};
+    };
+    auto *player = new VideoPlayerController(main, main ? main->lists() : nullptr, fileToOpen, nullptr);
+    memory->attach(player);                     // failure marks and track choices
+    ProgrammeGuide::instance()->attach(player); // now and next of the channel playing
+    return player;
+}
+} // namespace
+
 void dependencies()
 {
     auto &registry = ControllerRegistry::instance();
     auto *main = registry.find<MainController>();
     registry.lazyPut<HomeController>([main] { return new HomeController(main, nullptr); });
     // The player is created at the first channel chosen.
-    registry.lazyPut<VideoPlayerController>(
-        [main] { return new VideoPlayerController(main, main ? main->lists() : nullptr, nullptr); });
+    registry.lazyPut<VideoPlayerController>([main] { return createPlayerController(main); });
+    HistoryNames::create(nullptr, nullptr)->setLists(main ? main->lists() : nullptr);
     if (!main)
         return;
     QObject::connect(main, &MainController::channelChosen, main, [](const PlaylistItemPtr &item) {
         if (auto *player = ControllerRegistry::instance().find<VideoPlayerController>())
             player->selectVideo(item);
     });
+    QObject::connect(main, &MainController::playlistKept, main,
+                     [](const StreamHeadersList &headers, const GuideRefs &guide) {
+                         ChannelMemory::instance()->addStreamHeaders(headers);
+                         ProgrammeGuide::instance()->addPlaylist(guide); // loads a moment after the list is shown
+                     });
 }
 } // namespace AppBindings

@@ -111,8 +111,12 @@ bool isSendableHeaderValue(QStringView value)
 
 StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const QString &link, QString *dropped)
 {
+    return headersToSend(fromPlaylist, splitPipeHeaders(link).headers, dropped);
+}
+
+StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const StreamHeaders &onLink, QString *dropped)
+{
     StreamHeaders headers = fromPlaylist;
-    const StreamHeaders onLink = splitPipeHeaders(link).headers;
     if (!onLink.userAgent.isEmpty())
         headers.userAgent = onLink.userAgent;
     if (!onLink.referrer.isEmpty())

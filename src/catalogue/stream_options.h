@@ -68,6 +68,8 @@ bool isSendableHeaderValue(QStringView value);
 // itself. None at all when any of them cannot be sent as it is: the
 // channel opens without them, and `dropped` says why.
 StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const QString &link, QString *dropped = nullptr);
+// The same with the link already split: `onLink` are the headers written on it.
+StreamHeaders headersToSend(const StreamHeaders &fromPlaylist, const StreamHeaders &onLink, QString *dropped = nullptr);
 
 // Every address's headers from the playlists loaded during the run; a later
 // playlist's word for an address replaces an earlier one's. Channels played

@@ -1,9 +1,7 @@
 #include "channel_memory.h"
 
 #include "base/debug_log.h"
-#include "catalogue/stream_options.h"
 #include "controllers/channel_zapping.h"
-#include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "player/media_player.h"
 #include "player/media_tracks.h"
@@ -76,14 +74,14 @@ void ChannelMemory::onBufferingChanged()
     }
 }
 
-FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
+void ChannelMemory::addStreamHeaders(const StreamHeadersList &headers) { m_streamHeaders.merge(headers); }
+
+FileToOpen ChannelMemory::fileToOpen(const QString &link) const
 {
+    const PipeSplit split = splitPipeHeaders(link);
     FileOptions options;
-    StreamHeaders fromPlaylist;
-    if (m_controller && m_controller->mainController())
-        fromPlaylist = m_controller->mainController()->streamHeaders().headersFor(link);
     QString dropped;
-    const StreamHeaders headers = headersToSend(fromPlaylist, link, &dropped);
+    const StreamHeaders headers = headersToSend(m_streamHeaders.headersFor(link), split.headers, &dropped);
     if (!dropped.isEmpty())
         DebugLog::write(QStringLiteral("Stream headers dropped: ") + dropped);
     if (!headers.userAgent.isEmpty())
@@ -99,10 +97,8 @@ FileOptions ChannelMemory::fileOptionsFor(const QString &link) const
             options << FileOption{MediaTracks::optionName(MediaTrack::Kind::Subtitle),
                                   MediaTracks::optionValue(*choice->subtitle)};
     }
-    return options;
+    return {split.address, options};
 }
-
-QString ChannelMemory::addressToOpen(const QString &link) { return splitPipeHeaders(link).address; }
 
 QVariantList ChannelMemory::trackMenu() const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogue/stream_options.h"
 #include "player/file_options.h"
 
 #include <QDateTime>
@@ -15,8 +16,9 @@ class QJSEngine;
 
 // What the run remembers about channels beyond the records, all keyed by the
 // stream's address and gone at the end of the run:
-//  - how to open a channel: the HTTP headers its playlist asks for, and the
-//    audio and subtitle tracks chosen for it (libmpv per-file options);
+//  - how to open a channel: the HTTP headers the loaded playlists ask for
+//    (the one registry of them), and the audio and subtitle tracks chosen
+//    for it (libmpv per-file options);
 //  - the channels that ended unavailable, and when, for a quiet mark in the
 //    lists; the mark goes once the channel plays.
 class ChannelMemory : public QObject
@@ -37,11 +39,13 @@ public:
     // marked, one that plays is unmarked, and track choices apply to its player.
     void attach(VideoPlayerController *controller);
 
-    // Per-file options to open a channel with: its HTTP headers (none when
-    // any of them cannot be sent as it is; logged) and its kept track choices.
-    FileOptions fileOptionsFor(const QString &link) const;
-    // What the player opens for a link: the link without headers written onto it.
-    static QString addressToOpen(const QString &link);
+    // A loaded playlist's headers, by stream address; a later playlist's
+    // word for an address replaces an earlier one's.
+    void addStreamHeaders(const StreamHeadersList &headers);
+    // How to open a link: the address without headers written onto it, and
+    // the per-file options: its HTTP headers (none when any of them cannot be
+    // sent as it is; logged) and its kept track choices.
+    FileToOpen fileToOpen(const QString &link) const;
 
     // --- tracks of the channel playing ---
     // Menu entries, each {kind: "audio"|"subtitle"|"header", id, label, checked}:
@@ -76,6 +80,7 @@ private:
         std::optional<qint64> audio, subtitle; // subtitle -1: off
     };
     QPointer<VideoPlayerController> m_controller;
+    StreamHeadersRegistry m_streamHeaders;
     QHash<QString, QDateTime> m_failedAt;
     QHash<QString, TrackChoice> m_tracks;
     bool m_starting = false; // the file opened last has begun loading and not yet played

@@ -1,8 +1,6 @@
 #include "history_names.h"
 
-#include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
-#include "controllers/main_controller.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -21,9 +19,8 @@ HistoryNames *HistoryNames::create(QQmlEngine *, QJSEngine *)
 
 QString HistoryNames::at(int index) const
 {
-    const auto *main = ControllerRegistry::instance().find<MainController>();
-    if (!main || !main->lists())
+    if (!m_lists)
         return {};
-    const PlaylistItems &history = main->lists()->history();
+    const PlaylistItems &history = m_lists->history();
     return index >= 0 && index < history.size() ? history.at(index)->name() : QString();
 }

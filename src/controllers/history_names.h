@@ -1,5 +1,8 @@
 #pragma once
+#include "controllers/favorites_history.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -17,6 +20,12 @@ public:
     explicit HistoryNames(QObject *parent);
     static HistoryNames *create(QQmlEngine *, QJSEngine *);
 
+    // The history read from; the wiring hands over the main controller's.
+    void setLists(FavoritesHistory *lists) { m_lists = lists; }
+
     // "" past the end of the history.
     Q_INVOKABLE QString at(int index) const;
+
+private:
+    QPointer<FavoritesHistory> m_lists;
 };

@@ -2,11 +2,11 @@
 
 #include "backend/backend_client.h"
 #include "backend/database_service.h"
+#include "base/assign_if_changed.h"
 #include "base/settings.h"
 #include "catalogue/api_provider.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
-#include "controllers/programme_guide.h"
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
@@ -139,9 +139,8 @@ void MainController::showPlaylist(PlaylistResult result)
 
 void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
 {
-    m_streamHeaders.merge(result.headers);
     m_caches[size_t(mode)] = std::move(*result.items);
-    ProgrammeGuide::instance()->addPlaylist(result.guide); // loads a moment after the list is shown
+    emit playlistKept(result.headers, result.guide);
 }
 
 QVariantMap MainController::errorDialog(const QString &message) const
@@ -153,21 +152,41 @@ QVariantMap MainController::errorDialog(const QString &message) const
 
 void MainController::openDialog(const QVariantMap &dialog) { emit dialogRequested(dialog); }
 
-#define TELVANTO_SETTER(name, member, signal)                                                                          \
-    void MainController::name(bool v)                                                                                  \
-    {                                                                                                                  \
-        if (member == v)                                                                                               \
-            return;                                                                                                    \
-        member = v;                                                                                                    \
-        emit signal();                                                                                                 \
-    }
-TELVANTO_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
-TELVANTO_SETTER(setIsVersionValid, m_isVersionValid, isVersionValidChanged)
-TELVANTO_SETTER(setHasMessage, m_hasMessage, hasMessageChanged)
-TELVANTO_SETTER(setHasUnreadMessage, m_hasUnreadMessage, hasUnreadMessageChanged)
-TELVANTO_SETTER(setShowChannels, m_showChannels, showChannelsChanged)
-TELVANTO_SETTER(setIsBrowseMode, m_isBrowseMode, isBrowseModeChanged)
-#undef TELVANTO_SETTER
+void MainController::setIsLoading(bool v)
+{
+    if (assignIfChanged(m_isLoading, v))
+        emit isLoadingChanged();
+}
+
+void MainController::setIsVersionValid(bool v)
+{
+    if (assignIfChanged(m_isVersionValid, v))
+        emit isVersionValidChanged();
+}
+
+void MainController::setHasMessage(bool v)
+{
+    if (assignIfChanged(m_hasMessage, v))
+        emit hasMessageChanged();
+}
+
+void MainController::setHasUnreadMessage(bool v)
+{
+    if (assignIfChanged(m_hasUnreadMessage, v))
+        emit hasUnreadMessageChanged();
+}
+
+void MainController::setShowChannels(bool v)
+{
+    if (assignIfChanged(m_showChannels, v))
+        emit showChannelsChanged();
+}
+
+void MainController::setIsBrowseMode(bool v)
+{
+    if (assignIfChanged(m_isBrowseMode, v))
+        emit isBrowseModeChanged();
+}
 
 void MainController::setIsListLoading(bool v)
 {
@@ -179,10 +198,8 @@ void MainController::setIsListLoading(bool v)
 
 void MainController::setListMode(ListMode mode)
 {
-    if (mode == m_selectedMode)
-        return;
-    m_selectedMode = mode;
-    emit selectedModeChanged();
+    if (assignIfChanged(m_selectedMode, mode))
+        emit selectedModeChanged();
 }
 
 void MainController::setSelectedMode(const QString &text)
@@ -193,8 +210,6 @@ void MainController::setSelectedMode(const QString &text)
 
 void MainController::setCategories(QStringList titles)
 {
-    if (titles == m_categories)
-        return;
-    m_categories = std::move(titles);
-    emit categoriesChanged();
+    if (assignIfChanged(m_categories, std::move(titles)))
+        emit categoriesChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/package_info.h"
 #include "catalogue/channel_list_model.h"
+#include "catalogue/guide_refs.h"
 #include "catalogue/stream_options.h"
 #include "controllers/controller.h"
 #include "controllers/text_field_controller.h"
@@ -99,8 +100,6 @@ public:
     BackendClient *client() const { return m_client; }
     DatabaseService *databases() const { return m_databases.get(); }
     ApiProvider *apiProvider() const { return m_apiProvider; }
-    // The HTTP headers the loaded playlists ask for, by stream address.
-    const StreamHeadersRegistry &streamHeaders() const { return m_streamHeaders; }
     QString version() const;
     QStringList modes() const;
 
@@ -170,6 +169,9 @@ signals:
     // For the playback side, which the wiring connects (AppBindings): this
     // controller does not depend on the player.
     void channelChosen(const PlaylistItemPtr &item);
+    // A playlist was loaded: the HTTP headers its streams ask for and its
+    // programme guide's addresses and channel ids, for whoever keeps them.
+    void playlistKept(const StreamHeadersList &headers, const GuideRefs &guide);
 
 private:
     void setIsLoading(bool v);
@@ -214,5 +216,4 @@ private:
     quint64 m_listChoice = 0; // counts the choices of what the list shows; the last one's download shows
 
     UrlOpener m_urlOpener;
-    StreamHeadersRegistry m_streamHeaders;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/assign_if_changed.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -15,10 +17,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text)
     {
-        if (text == m_text)
-            return;
-        m_text = text;
-        emit textChanged();
+        if (assignIfChanged(m_text, text))
+            emit textChanged();
     }
     Q_INVOKABLE void clear() { setText(QString()); }
 

@@ -1,5 +1,6 @@
 #include "video_input.h"
 
+#include "base/assign_if_changed.h"
 #include "controllers/channel_zapping.h"
 #include "controllers/controller_registry.h"
 #include "controllers/video_player_controller.h"
@@ -8,59 +9,6 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <algorithm>
-
-// --- volume ---
-
-VolumeControl::VolumeControl(MediaPlayer *player, QObject *parent) : QObject(parent), m_player(player) {}
-
-QCoro::Task<> VolumeControl::set(double volume)
-{
-    const double v = std::clamp(volume, 0.0, 100.0);
-    if (m_asked != v) {
-        m_asked = v;
-        emit askedChanged();
-    }
-    if (m_player)
-        co_await m_player->setVolume(v);
-}
-
-void VolumeControl::step(int direction)
-{
-    if (direction != 0)
-        set(m_asked + (direction > 0 ? kStep : -kStep));
-}
-
-void VolumeControl::slide(double volume)
-{
-    setMutedByButton(false);
-    set(volume);
-}
-
-void VolumeControl::pressButton()
-{
-    if (m_mutedByButton) {
-        setMutedByButton(false);
-        set(m_remembered);
-    } else if (m_asked != 0) {
-        m_remembered = m_asked;
-        setMutedByButton(true);
-        set(0);
-    } else {
-        m_remembered = 100;
-        set(100);
-    }
-}
-
-void VolumeControl::setMutedByButton(bool muted)
-{
-    if (m_mutedByButton == muted)
-        return;
-    m_mutedByButton = muted;
-    emit mutedByButtonChanged();
-}
-
-// --- keys, pointer, wake lock ---
 
 namespace {
 using A = VideoInput::Action;
@@ -117,9 +65,8 @@ VideoInput::~VideoInput()
 
 void VideoInput::setHoldsWakeLock(bool holds)
 {
-    if (m_holdsWakeLock == holds)
+    if (!assignIfChanged(m_holdsWakeLock, holds))
         return;
-    m_holdsWakeLock = holds;
     syncWakeLock();
     emit holdsWakeLockChanged();
 }

@@ -1,11 +1,10 @@
 #include "video_player_controller.h"
 
+#include "base/assign_if_changed.h"
 #include "base/debug_log.h"
-#include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
-#include "controllers/programme_guide.h"
 #include "player/media_player.h"
 #include "player/mpv_library.h"
 #include "player/video_surface.h"
@@ -22,10 +21,12 @@ static QPointer<QQuickWindow> &outputWindow()
 
 void VideoPlayerController::setOutputWindow(QQuickWindow *window) { outputWindow() = window; }
 
-VideoPlayerController::VideoPlayerController(MainController *mainController, FavoritesHistory *lists, QObject *parent)
+VideoPlayerController::VideoPlayerController(MainController *mainController, FavoritesHistory *lists,
+                                             FileToOpenFor fileToOpen, QObject *parent)
     : Controller(parent),
       m_mainController(mainController),
       m_lists(lists),
+      m_fileToOpen(std::move(fileToOpen)),
       m_player(new MediaPlayer(this)),
       m_volume(new VolumeControl(m_player, this))
 {
@@ -55,8 +56,6 @@ VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 
 QCoro::Task<> VideoPlayerController::onInit()
 {
-    ChannelMemory::instance()->attach(this);  // failure marks, headers and track choices
-    ProgrammeGuide::instance()->attach(this); // now and next of the channel playing
     QPointer<VideoPlayerController> self(this);
     co_await m_volume->set(50);
     if (!self)
@@ -111,8 +110,8 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     // history record of one (the preferences file, which can be edited):
     // network streams only. A refused address ends as unavailable.
     const StreamAddressRules rules;
-    m_player->open(ChannelMemory::addressToOpen(item->link()), ChannelMemory::instance()->fileOptionsFor(item->link()),
-                   rules);
+    const FileToOpen file = m_fileToOpen ? m_fileToOpen(item->link()) : FileToOpen{item->link(), {}};
+    m_player->open(file.address, file.options, rules);
 }
 
 void VideoPlayerController::selectHistoryAt(int index)
@@ -144,18 +143,14 @@ QStringList VideoPlayerController::historyLogos() const
 
 void VideoPlayerController::setIsFavorite(bool v)
 {
-    if (m_isFavorite == v)
-        return;
-    m_isFavorite = v;
-    emit isFavoriteChanged();
+    if (assignIfChanged(m_isFavorite, v))
+        emit isFavoriteChanged();
 }
 
 void VideoPlayerController::setIsUnavailable(bool v)
 {
-    if (m_isUnavailable == v)
-        return;
-    m_isUnavailable = v;
-    emit isUnavailableChanged();
+    if (assignIfChanged(m_isUnavailable, v))
+        emit isUnavailableChanged();
 }
 
 // Its own moc object: tests of the main controller link no player.

@@ -1,12 +1,14 @@
 #pragma once
 #include "controllers/controller.h"
-#include "controllers/video_input.h"
+#include "controllers/volume_control.h"
 #include "models/playlist_item.h"
+#include "player/file_options.h"
 #include "player/media_player.h"
 #include "player/video_surface.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class FavoritesHistory;
 class MainController;
@@ -30,9 +32,15 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
 
 public:
-    // The wiring hands over the main controller (the version gate) and the
-    // favourites and history. No default constructor: QML uses create().
-    VideoPlayerController(MainController *mainController, FavoritesHistory *lists, QObject *parent);
+    // How a channel's link is opened: the address and the per-file options
+    // (headers, kept track choices). Without one, the link is opened as it is.
+    using FileToOpenFor = std::function<FileToOpen(const QString &link)>;
+
+    // The wiring hands over the main controller (the version gate), the
+    // favourites and history, and how links are opened. No default
+    // constructor: QML uses create().
+    VideoPlayerController(MainController *mainController, FavoritesHistory *lists, FileToOpenFor fileToOpen,
+                          QObject *parent);
     ~VideoPlayerController() override;
     static VideoPlayerController *create(QQmlEngine *, QJSEngine *);
 
@@ -74,6 +82,7 @@ private:
     // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
     MainController *m_mainController;
     FavoritesHistory *m_lists;
+    FileToOpenFor m_fileToOpen;
     PlaylistItemPtr m_currentItem;
     MediaPlayer *m_player;
     VolumeControl *m_volume; // the volume asked for and the mute button's memory

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ini_codec.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -56,7 +58,7 @@ public:
     static std::optional<QStringList> decodeList(QByteArrayView raw);
 
 private:
-    using Entries = QList<QPair<QString, QByteArray>>; // "section/key" or "key", raw value, in file order
+    using Entries = IniCodec::Entries;
     // The file as read: its entries, and why a rewrite would lose some of it ("" when it would not).
     struct FileRead
     {
@@ -65,8 +67,6 @@ private:
         QString loss;
         bool opened = false;
     };
-    static Entries parse(QByteArrayView data, QString *loss = nullptr);
-    static QByteArray serialise(const Entries &entries);
     static FileRead readFile(const QString &fileName);
     const QByteArray *raw(const QString &key) const;
     void setRaw(const QString &key, const QByteArray &value);

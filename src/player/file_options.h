@@ -13,6 +13,14 @@ struct FileOption
 };
 using FileOptions = QList<FileOption>;
 
+// What the player is handed to open a channel: the address libmpv opens and
+// the options for that file.
+struct FileToOpen
+{
+    QString address;
+    FileOptions options;
+};
+
 // The options argument of libmpv 0.35's "loadfile <url> <flags> <options>":
 // name=value pairs joined by commas. Each value is written as %n%value, n
 // being its length in bytes, so that commas, quotes and equals signs inside

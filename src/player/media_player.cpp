@@ -1,5 +1,6 @@
 #include "media_player.h"
 
+#include "base/assign_if_changed.h"
 #include "base/debug_log.h"
 #include "player/mpv_properties.h"
 #include "player/video_surface.h"
@@ -179,6 +180,10 @@ QCoro::Task<mpv_handle *> MediaPlayer::handle()
     co_return m_disposed ? nullptr : m_mpv;
 }
 
+VideoSurface *MediaPlayer::surface() const { return m_surface; }
+
+void MediaPlayer::setSurface(VideoSurface *surface) { m_surface = surface; }
+
 void MediaPlayer::notifyGates() { m_gates.notifyAll(); }
 
 bool MediaPlayer::isRequested(int64_t entry) const
@@ -224,97 +229,10 @@ bool MediaPlayer::isErrorLog(const QString &level, const QString &prefix, const 
 
 void MediaPlayer::handleEvent(const mpv_event &event)
 {
-    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
-        const auto *prop = static_cast<const mpv_event_property *>(event.data);
-        if (!m_ready) {
-            if (event.reply_userdata == IdleActive && prop->format == MPV_FORMAT_FLAG) {
-                m_ready = true;
-                notifyGates();
-            }
-            return;
-        }
-        if (m_ready && event.error < 0)
-            emit error(QString::fromUtf8(mpv_error_string(event.error)));
-        switch (event.reply_userdata) {
-        case Pause:
-            if (prop->format == MPV_FORMAT_FLAG && m_playRequest)
-                setPlaying(!*static_cast<int *>(prop->data));
-            break;
-        case CoreIdle:
-            if (prop->format == MPV_FORMAT_FLAG) {
-                if (!*static_cast<int *>(prop->data))
-                    setBuffering(false);
-                else if (m_bufferingChange)
-                    setBuffering(true);
-                m_bufferingChange = true;
-            }
-            break;
-        case PausedForCache:
-            if (prop->format == MPV_FORMAT_FLAG)
-                setBuffering(*static_cast<int *>(prop->data));
-            break;
-        case TimePos:
-            if (prop->format == MPV_FORMAT_DOUBLE) {
-                m_position = std::round(*static_cast<double *>(prop->data) * 1e6) / 1e6;
-                emit positionChanged();
-            }
-            break;
-        case Volume:
-            if (prop->format == MPV_FORMAT_DOUBLE) {
-                m_volume = *static_cast<double *>(prop->data);
-                emit volumeChanged();
-            }
-            break;
-        case EofReached:
-            if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data) && m_segmentsFailed) {
-                // The stream ended because its segments were gone: a dead
-                // channel, not the end of a programme.
-                m_segmentsFailed = false;
-                emit error(QStringLiteral("Failed to open segment"));
-                break;
-            }
-            if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data)) {
-                if (m_playRequest) {
-                    setPlaying(false);
-                    setCompleted(true);
-                }
-                setBuffering(false);
-            }
-            break;
-        case VideoOutParams:
-            if (prop->format == MPV_FORMAT_NODE) {
-                const auto *node = static_cast<const mpv_node *>(prop->data);
-                int w = pictureSide(member(*node, "dw"));
-                int h = pictureSide(member(*node, "dh"));
-                const int64_t rotate = intValue(member(*node, "rotate"));
-                if (rotate != 0 && rotate != 180)
-                    std::swap(w, h);
-                if (member(*node, "dw"))
-                    setDisplaySize(w, h);
-            }
-            break;
-        case SubText:
-        case SecondarySubText:
-            if (prop->format == MPV_FORMAT_NODE) {
-                const auto *node = static_cast<const mpv_node *>(prop->data);
-                if (node->format == MPV_FORMAT_STRING)
-                    setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString::fromUtf8(node->u.string));
-            } else if (prop->format == MPV_FORMAT_NONE) {
-                // No subtitle track any more (turned off from the track menu):
-                // its last line must not stay on screen.
-                setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
-            }
-            break;
-        }
-        return;
-    }
-    if (event.event_id == MPV_EVENT_HOOK) {
-        // Let go in drainEvents, after the lines queued before it.
-        if (m_pendingHook)
-            mpv_hook_continue(m_mpv, m_pendingHook);
-        m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
-        m_hookForRequested = isRequested(m_startedEntry);
-        return;
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: onPropertyChange(event); return;
+    case MPV_EVENT_HOOK: onHook(event); return;
+    default: break;
     }
     if (!m_ready)
         return;
@@ -323,50 +241,151 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         return;
     }
     switch (event.event_id) {
-    case MPV_EVENT_START_FILE:
-        m_startedEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
-        if (m_playRequest) {
-            setPlaying(true);
-            setCompleted(false);
-        }
-        setBuffering(true);
-        break;
-    case MPV_EVENT_END_FILE: {
-        // A stream that fails to open or dies ends its file with an error
-        // without always logging one the rule above recognises.
-        // Only the file last asked for: a channel zapped past may report its
-        // failure after the next one was requested.
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && isRequested(end->playlist_entry_id) &&
-            end->playlist_insert_num_entries > 0) {
-            // The address held a playlist, and libmpv put its entries in
-            // its place: they are the channel now. Their log lines count;
-            // an entry's failed end counts only for the last one, when
-            // libmpv has nothing left to try.
-            m_requestedEntry = end->playlist_insert_id;
-            m_requestedLastEntry = end->playlist_insert_id + end->playlist_insert_num_entries - 1;
-            break;
-        }
-        if (end->reason == MPV_END_FILE_REASON_ERROR && m_requestedEntry >= 0 &&
-            end->playlist_entry_id == m_requestedLastEntry)
-            emit error(QString::fromUtf8(mpv_error_string(end->error)));
-        break;
-    }
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto *log = static_cast<const mpv_event_log_message *>(event.data);
-        const QString text = QString::fromUtf8(log->text);
-        DebugLog::write(QStringLiteral("mpv [%1] %2: %3")
-                            .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
-        if (!m_logsCurrent) // about a file before the one last opened
-            break;
-        if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
-            emit error(text.trimmed());
-        else if (qstrcmp(log->prefix, "ffmpeg/demuxer") == 0 && text.contains(QLatin1String("Failed to open segment")))
-            m_segmentsFailed = true;
-        break;
-    }
+    case MPV_EVENT_START_FILE: onStartFile(event); break;
+    case MPV_EVENT_END_FILE: onEndFile(event); break;
+    case MPV_EVENT_LOG_MESSAGE: onLogMessage(event); break;
     default: break;
     }
+}
+
+void MediaPlayer::onPropertyChange(const mpv_event &event)
+{
+    const auto *prop = static_cast<const mpv_event_property *>(event.data);
+    if (!m_ready) {
+        if (event.reply_userdata == IdleActive && prop->format == MPV_FORMAT_FLAG) {
+            m_ready = true;
+            notifyGates();
+        }
+        return;
+    }
+    if (m_ready && event.error < 0)
+        emit error(QString::fromUtf8(mpv_error_string(event.error)));
+    switch (event.reply_userdata) {
+    case Pause:
+        if (prop->format == MPV_FORMAT_FLAG && m_playRequest)
+            setPlaying(!*static_cast<int *>(prop->data));
+        break;
+    case CoreIdle:
+        if (prop->format == MPV_FORMAT_FLAG) {
+            if (!*static_cast<int *>(prop->data))
+                setBuffering(false);
+            else if (m_bufferingChange)
+                setBuffering(true);
+            m_bufferingChange = true;
+        }
+        break;
+    case PausedForCache:
+        if (prop->format == MPV_FORMAT_FLAG)
+            setBuffering(*static_cast<int *>(prop->data));
+        break;
+    case TimePos:
+        if (prop->format == MPV_FORMAT_DOUBLE) {
+            m_position = std::round(*static_cast<double *>(prop->data) * 1e6) / 1e6;
+            emit positionChanged();
+        }
+        break;
+    case Volume:
+        if (prop->format == MPV_FORMAT_DOUBLE) {
+            m_volume = *static_cast<double *>(prop->data);
+            emit volumeChanged();
+        }
+        break;
+    case EofReached:
+        if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data) && m_segmentsFailed) {
+            // The stream ended because its segments were gone: a dead
+            // channel, not the end of a programme.
+            m_segmentsFailed = false;
+            emit error(QStringLiteral("Failed to open segment"));
+            break;
+        }
+        if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data)) {
+            if (m_playRequest) {
+                setPlaying(false);
+                setCompleted(true);
+            }
+            setBuffering(false);
+        }
+        break;
+    case VideoOutParams:
+        if (prop->format == MPV_FORMAT_NODE) {
+            const auto *node = static_cast<const mpv_node *>(prop->data);
+            int w = pictureSide(member(*node, "dw"));
+            int h = pictureSide(member(*node, "dh"));
+            const int64_t rotate = intValue(member(*node, "rotate"));
+            if (rotate != 0 && rotate != 180)
+                std::swap(w, h);
+            if (member(*node, "dw"))
+                setDisplaySize(w, h);
+        }
+        break;
+    case SubText:
+    case SecondarySubText:
+        if (prop->format == MPV_FORMAT_NODE) {
+            const auto *node = static_cast<const mpv_node *>(prop->data);
+            if (node->format == MPV_FORMAT_STRING)
+                setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString::fromUtf8(node->u.string));
+        } else if (prop->format == MPV_FORMAT_NONE) {
+            // No subtitle track any more (turned off from the track menu):
+            // its last line must not stay on screen.
+            setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
+        }
+        break;
+    }
+}
+
+void MediaPlayer::onHook(const mpv_event &event)
+{
+    // Let go in drainEvents, after the lines queued before it.
+    if (m_pendingHook)
+        mpv_hook_continue(m_mpv, m_pendingHook);
+    m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
+    m_hookForRequested = isRequested(m_startedEntry);
+}
+
+void MediaPlayer::onStartFile(const mpv_event &event)
+{
+    m_startedEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+    if (m_playRequest) {
+        setPlaying(true);
+        setCompleted(false);
+    }
+    setBuffering(true);
+}
+
+void MediaPlayer::onEndFile(const mpv_event &event)
+{
+    // A stream that fails to open or dies ends its file with an error
+    // without always logging one isErrorLog recognises.
+    // Only the file last asked for: a channel zapped past may report its
+    // failure after the next one was requested.
+    const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+    if (end->reason == MPV_END_FILE_REASON_REDIRECT && isRequested(end->playlist_entry_id) &&
+        end->playlist_insert_num_entries > 0) {
+        // The address held a playlist, and libmpv put its entries in
+        // its place: they are the channel now. Their log lines count;
+        // an entry's failed end counts only for the last one, when
+        // libmpv has nothing left to try.
+        m_requestedEntry = end->playlist_insert_id;
+        m_requestedLastEntry = end->playlist_insert_id + end->playlist_insert_num_entries - 1;
+        return;
+    }
+    if (end->reason == MPV_END_FILE_REASON_ERROR && m_requestedEntry >= 0 &&
+        end->playlist_entry_id == m_requestedLastEntry)
+        emit error(QString::fromUtf8(mpv_error_string(end->error)));
+}
+
+void MediaPlayer::onLogMessage(const mpv_event &event)
+{
+    const auto *log = static_cast<const mpv_event_log_message *>(event.data);
+    const QString text = QString::fromUtf8(log->text);
+    DebugLog::write(QStringLiteral("mpv [%1] %2: %3")
+                        .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
+    if (!m_logsCurrent) // about a file before the one last opened
+        return;
+    if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
+        emit error(text.trimmed());
+    else if (qstrcmp(log->prefix, "ffmpeg/demuxer") == 0 && text.contains(QLatin1String("Failed to open segment")))
+        m_segmentsFailed = true;
 }
 
 QCoro::Task<> MediaPlayer::waitTurn(quint64 ticket)
@@ -579,26 +598,20 @@ void MediaPlayer::dispose()
 
 void MediaPlayer::setPlaying(bool v)
 {
-    if (m_playing == v)
-        return;
-    m_playing = v;
-    emit playingChanged();
+    if (assignIfChanged(m_playing, v))
+        emit playingChanged();
 }
 
 void MediaPlayer::setCompleted(bool v)
 {
-    if (m_completed == v)
-        return;
-    m_completed = v;
-    emit completedChanged();
+    if (assignIfChanged(m_completed, v))
+        emit completedChanged();
 }
 
 void MediaPlayer::setBuffering(bool v)
 {
-    if (m_buffering == v)
-        return;
-    m_buffering = v;
-    emit bufferingChanged();
+    if (assignIfChanged(m_buffering, v))
+        emit bufferingChanged();
 }
 
 void MediaPlayer::setDisplaySize(int w, int h)
@@ -612,8 +625,6 @@ void MediaPlayer::setDisplaySize(int w, int h)
 
 void MediaPlayer::setSubtitle(int index, const QString &text)
 {
-    if (m_subtitle[index] == text)
-        return;
-    m_subtitle[index] = text;
-    emit subtitleChanged();
+    if (assignIfChanged(m_subtitle[index], text))
+        emit subtitleChanged();
 }

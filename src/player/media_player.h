@@ -77,8 +77,8 @@ public:
     QCoro::Task<mpv_handle *> handle();
     std::shared_ptr<mpv_handle> sharedHandle() const { return m_core; }
     void setAttaching(bool attaching);
-    VideoSurface *surface() const { return m_surface; }
-    void setSurface(VideoSurface *surface) { m_surface = surface; }
+    VideoSurface *surface() const; // out of line: VideoSurface is only declared here
+    void setSurface(VideoSurface *surface);
 
     // Whether a log line makes the channel unavailable.
     static bool isErrorLog(const QString &level, const QString &prefix, const QString &text);
@@ -99,6 +99,12 @@ private:
     bool isRequested(int64_t entry) const; // one of the entries of the last open
     void drainEvents();
     void handleEvent(const mpv_event &event);
+    // One per kind of event handleEvent passes on.
+    void onPropertyChange(const mpv_event &event);
+    void onHook(const mpv_event &event);
+    void onStartFile(const mpv_event &event);
+    void onEndFile(const mpv_event &event);
+    void onLogMessage(const mpv_event &event);
     QCoro::Task<> waitTurn(quint64 ticket);
     void finishTurn();
     QCoro::Task<> inTurn(std::function<void()> steps, std::function<void()> withoutHandle = {});

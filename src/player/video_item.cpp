@@ -1,5 +1,6 @@
 #include "video_item.h"
 
+#include "base/assign_if_changed.h"
 #include "player/video_surface.h"
 
 #include <QSGImageNode>
@@ -25,9 +26,8 @@ void VideoItem::setSurface(VideoSurface *surface)
 
 void VideoItem::setPictureVisible(bool v)
 {
-    if (m_pictureVisible == v)
+    if (!assignIfChanged(m_pictureVisible, v))
         return;
-    m_pictureVisible = v;
     update();
     emit pictureVisibleChanged();
 }
