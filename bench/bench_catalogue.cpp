@@ -3,8 +3,8 @@
 // of all five playlists held in their caches.
 #include "base/debug_log.h"
 #include "base/memory_release.h"
-#include "catalogue/api_provider.h"
-#include "catalogue/playlist_body.h"
+#include "catalogue/playlist_loader.h"
+#include "playlist/playlist_body.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
 #include "loopback_server.h"
@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         main->setSelectedMode(mode);
-        QCoro::waitFor(main->getListAsync());
+        QCoro::waitFor(main->loadListAsync());
         std::printf("%-12s %6lld entries  %7.1f ms\n", mode, (long long)main->channels().size(),
                     t.nsecsElapsed() / 1e6);
     }
@@ -180,14 +180,14 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer t;
         t.start();
-        main->getCategories();
+        main->collectGroupTitles();
         cats.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("\n== getCategories on %lld region entries: median %.2f ms, %lld titles ==\n",
+    std::printf("\n== collectGroupTitles on %lld region entries: median %.2f ms, %lld titles ==\n",
                 (long long)main->channels().size(), median(cats), (long long)main->categories().size());
 
     main->setSelectedMode("All Channels");
-    QCoro::waitFor(main->getListAsync());
+    QCoro::waitFor(main->loadListAsync());
     qsizetype entries = 0;
     for (const char *mode : {"All Channels", "Categories", "Languages", "Countries", "Regions"})
         entries += main->cacheFor(mode).size();

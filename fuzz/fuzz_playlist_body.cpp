@@ -3,10 +3,10 @@
 // gives, with or without the run's shared text pool.
 #include "fuzz_support.h"
 
-#include "catalogue/api_provider.h"
-#include "catalogue/playlist_body.h"
-#include "catalogue/m3u_parser.h"
-#include "catalogue/string_pool.h"
+#include "catalogue/playlist_loader.h"
+#include "playlist/playlist_body.h"
+#include "playlist/m3u_parser.h"
+#include "playlist/string_pool.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -11,13 +11,14 @@ cd "$(dirname "$0")/../src"
 declare -A uses=(
   [base]=""
   [models]="base"
-  [catalogue]="models base"
+  [playlist]="models base"
+  [catalogue]="playlist models base"
   [backend]="models base"
   [player]="base"
   [platform]="models base"
   [themes]=""
-  [controllers]="platform player catalogue backend models base"
-  [app]="controllers platform player themes catalogue backend models base"
+  [controllers]="platform player catalogue playlist backend models base"
+  [app]="controllers platform player themes catalogue playlist backend models base"
 )
 
 status=0

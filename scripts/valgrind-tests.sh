@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR [TEST...]}" && pwd)
 shift
 tests=("$@")
-[ ${#tests[@]} -gt 0 ] || tests=(tst_cache_pruning tst_playlist_item tst_m3u_parser tst_api_provider tst_backend
+[ ${#tests[@]} -gt 0 ] || tests=(tst_cache_pruning tst_playlist_item tst_m3u_parser tst_playlist_loader tst_backend
                                 tst_remote_config_notices tst_catalogue tst_favorites_history tst_programme_guide)
 logs="$build/valgrind"
 mkdir -p "$logs"
@@ -24,7 +24,7 @@ mkdir -p "$logs"
 skipped=(
   "tst_favorites_history killedWhileSavingLeavesOldOrNew"
   "tst_favorites_history unreadableValuesReadAsEmptyAndAreCopiedAsideOnSave binary variant with a huge count"
-  "tst_api_provider largeAnswerArrivesWhole TLS"
+  "tst_playlist_loader largeAnswerArrivesWhole TLS"
 )
 
 for t in "${tests[@]}"; do

@@ -358,7 +358,7 @@ private slots:
     void groupChosenFromTheKeyboard()
     {
         main->setSelectedMode(QStringLiteral("Categories"));
-        main->getList();
+        main->loadList();
         QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("categoriesView"), 10000);
         key(Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(app->findVisible("searchBox")->hasActiveFocus());
@@ -372,7 +372,7 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_VERIFY(app->findVisible("videoView")->hasActiveFocus());
         main->setSelectedMode(QStringLiteral("All Channels"));
-        main->getList();
+        main->loadList();
         QTRY_COMPARE(main->channels().size(), 4 + kFillers);
     }
 

@@ -54,7 +54,7 @@ class TestCatalogue : public QObject
     void choose(const QString &mode)
     {
         main->setSelectedMode(mode);
-        QCoro::waitFor(main->getListAsync());
+        QCoro::waitFor(main->loadListAsync());
     }
 
 private slots:
@@ -215,13 +215,13 @@ private slots:
         failuresLeft["/iptv/index.country.m3u"] = slowFails ? 1 : 0;
         QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Countries");
-        auto slow = fresh->getListAsync();
+        auto slow = fresh->loadListAsync();
         QCoro::Task<> quick;
         if (then == "Favorites") {
             fresh->toggleSearchMode(false);
         } else {
             fresh->setSelectedMode(then);
-            quick = fresh->getListAsync();
+            quick = fresh->loadListAsync();
             QCoro::waitFor(std::move(quick));
         }
         QCoro::waitFor(std::move(slow));
@@ -270,7 +270,7 @@ private slots:
         QCoro::waitFor(fresh->onInit());
         QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Regions");
-        QCoro::waitFor(fresh->getListAsync());
+        QCoro::waitFor(fresh->loadListAsync());
         QCOMPARE(fresh->categories(), regions);
         QCOMPARE(dialogs.size(), regions.isEmpty() ? 1 : 0);
         if (!regions.isEmpty()) {

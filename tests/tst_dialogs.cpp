@@ -377,12 +377,12 @@ private slots:
         QTRY_COMPARE(markupShown(), (QStringList{name, group})); // the channel row
 
         main->setSelectedMode("Categories");
-        main->getList();
+        main->loadList();
         QTRY_VERIFY(app->findVisible("categoriesView"));
         QTRY_COMPARE(markupShown(), QStringList{group});
         app->screenshot("markup-categories");
         main->setSelectedMode("All Channels");
-        main->getList();
+        main->loadList();
         QTRY_VERIFY(app->findVisible("channelsView"));
 
         int row = -1;

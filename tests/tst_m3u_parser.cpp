@@ -1,7 +1,7 @@
-#include "catalogue/api_provider.h"
-#include "catalogue/playlist_body.h"
-#include "catalogue/m3u_parser.h"
-#include "catalogue/string_pool.h"
+#include "catalogue/playlist_loader.h"
+#include "playlist/playlist_body.h"
+#include "playlist/m3u_parser.h"
+#include "playlist/string_pool.h"
 #include "test_environment.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "catalogue/m3u_parser.h"
-#include "catalogue/playlist_body.h"
-#include "catalogue/region_fallback.h"
+#include "playlist/m3u_parser.h"
+#include "playlist/playlist_body.h"
+#include "playlist/region_fallback.h"
 #include "test_environment.h"
 
 #include <QFile>

@@ -115,15 +115,15 @@ private slots:
         QCOMPARE(m->remoteModel()->status, status);
         QCOMPARE(m->serverChecked(), serverChecked);
         QCOMPARE(m->isVersionValid(), versionValid);
-        QCOMPARE(m->remoteModel()->message.valid, versionValid);
-        QCOMPARE(m->remoteModel()->message.devSiteUrl, devSiteUrl);
-        QCOMPARE(m->remoteModel()->message.updateUrl, updateUrl);
+        QCOMPARE(m->remoteModel()->configuration.valid, versionValid);
+        QCOMPARE(m->remoteModel()->configuration.devSiteUrl, devSiteUrl);
+        QCOMPARE(m->remoteModel()->configuration.updateUrl, updateUrl);
         if (status == "ok") {
             QCOMPARE(log.mid(0, 4), (QStringList{"ServerChecked: true", "Current version: 1.0.0", logLine,
                                                  QString("Version valid: ") + (versionValid ? "true" : "false")}));
         } else {
             QVERIFY2(!log.isEmpty() && log.first().startsWith(logLine), qPrintable(log.join('|')));
-            QCOMPARE(m->remoteModel()->message.telegramUrl, QString("https://default.invalid/tg"));
+            QCOMPARE(m->remoteModel()->configuration.telegramUrl, QString("https://default.invalid/tg"));
         }
     }
 
@@ -185,7 +185,7 @@ private slots:
         m->prefs()->setInteger("msgCountBadge", msgCountBadge);
         QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
         QSignalSpy updates(m.get(), &Controller::updated);
-        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->loadNotices("message"));
         QCOMPARE(m->hasMessage(), button);
         QCOMPARE(m->hasUnreadMessage(), badge);
         QCOMPARE(messageDialogs(dialogs).size(), dialogAtStart ? 1 : 0);
@@ -211,8 +211,8 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             auto m = start();
             QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-            QCoro::waitFor(m->fetchMessageDB("promotion"));
-            QCoro::waitFor(m->fetchMessageDB("message"));
+            QCoro::waitFor(m->loadNotices("promotion"));
+            QCoro::waitFor(m->loadNotices("message"));
             QCOMPARE(messageDialogs(dialogs).size(), 1);
             QCOMPARE(messageDialogs(dialogs).first().value("title").toString(), QString("Promo"));
             QVERIFY(!m->hasMessage());
@@ -220,10 +220,10 @@ private slots:
         }
         standIn->notices = {message(nullptr)}; // no count: counts as 0
         auto m = start();
-        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->loadNotices("message"));
         QVERIFY(!m->hasMessage());
         standIn->notices = {message(2.0)}; // a real number: the notice cannot be read
-        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->loadNotices("message"));
         QVERIFY(!m->hasMessage());
         QCOMPARE(m->messageModel()->status, QString("error"));
         QVERIFY(log.last().startsWith("Error fetching message: "));
@@ -233,7 +233,7 @@ private slots:
     {
         standIn->notices = {message(4)};
         auto m = start();
-        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->loadNotices("message"));
         QVERIFY(m->hasMessage());
         standIn->notices.clear();
         QSignalSpy updates(m.get(), &Controller::updated);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(log.contains("No message found"));
         standIn->override = HttpResponse::text("<html>down</html>", "text/html", 502); // unreachable
         standIn->notices = {message(4)};
-        QCoro::waitFor(m->fetchMessageDB("message"));
+        QCoro::waitFor(m->loadNotices("message"));
         QCoro::waitFor(m->showMessage());
         QVERIFY(!m->hasMessage());
         QVERIFY(log.last().startsWith("Appwrite error: <html>down</html>"));

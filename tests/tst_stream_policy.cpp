@@ -2,8 +2,8 @@
 // libmpv, which header values are sent, and how large a picture buffer a
 // stream can ask for.
 #include "base/stream_address_policy.h"
-#include "catalogue/m3u_parser.h"
-#include "catalogue/stream_options.h"
+#include "playlist/m3u_parser.h"
+#include "playlist/stream_options.h"
 #include "player/video_surface.h"
 
 #include <QUrl>

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/m3u_parser.h"
+#include "playlist/m3u_parser.h"
 
 #include <QString>
 #include <optional>

@@ -9,8 +9,8 @@
 // took as long as reading a 3 MB playlist, so an address is handed to
 // telvanto-m3u-fetch, found beside this program or where it is installed.
 #include "base/memory_release.h"
-#include "catalogue/playlist_body.h"
-#include "catalogue/string_pool.h"
+#include "playlist/playlist_body.h"
+#include "playlist/string_pool.h"
 #include "m3u_output.h"
 
 #include <QCoreApplication>

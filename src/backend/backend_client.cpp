@@ -5,7 +5,7 @@
 #include "base/reply_limits.h"
 #include "base/reply_ptr.h"
 #include "models/bounded_json.h"
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 
 #include "base/content_type.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/guide_refs.h"
+#include "playlist/guide_refs.h"
 #include "catalogue/xmltv_reader.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "base/reply_limits.h"
 #include "base/reply_ptr.h"
 #include "catalogue/cut_reply.h"
-#include "catalogue/playlist_body.h"
+#include "playlist/playlist_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/reply_limits.h"
-#include "catalogue/m3u_parser.h"
-#include "catalogue/string_pool.h"
+#include "playlist/m3u_parser.h"
+#include "playlist/string_pool.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -21,7 +21,7 @@ struct PlaylistResult
     bool ok() const { return items.has_value(); }
 };
 
-// Downloads and parses playlists on the thread it lives in (ApiProvider's
+// Downloads and parses playlists on the thread it lives in (PlaylistLoader's
 // worker): GET with a JSON content-type header, the limits of kLimits, at
 // most three redirects, no proxy, the platform's certificate checks.
 class PlaylistDownloader : public QObject

@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/stream_options.h"
+#include "playlist/stream_options.h"
 #include "player/file_options.h"
 
 #include <QDateTime>

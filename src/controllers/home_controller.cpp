@@ -32,6 +32,6 @@ void HomeController::startLookups()
     if (!m_shown || !m_ready || m_started || !m_mainController)
         return;
     m_started = true;
-    m_mainController->fetchMessageDB(QStringLiteral("promotion"));
-    m_mainController->fetchMessageDB(QStringLiteral("message"));
+    m_mainController->loadNotices(QStringLiteral("promotion"));
+    m_mainController->loadNotices(QStringLiteral("message"));
 }

@@ -4,7 +4,7 @@
 #include "backend/database_service.h"
 #include "base/assign_if_changed.h"
 #include "base/settings.h"
-#include "catalogue/api_provider.h"
+#include "catalogue/playlist_loader.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "platform/preference_store.h"
@@ -17,7 +17,7 @@
 MainController::MainController(QObject *parent)
     : Controller(parent),
       m_client(new BackendClient(Settings::appwriteEndpoint(), QString(), this)),
-      m_apiProvider(new ApiProvider(this)),
+      m_playlistLoader(new PlaylistLoader(this)),
       m_lists(new FavoritesHistory(this))
 {
     // While the favourites list is shown, it follows the favourites.
@@ -49,17 +49,17 @@ QCoro::Task<> MainController::onInit()
     // 3. preference store
     m_prefs = new PreferenceStore(this);
     // 4. backend client, not waited for
-    initAppwrite();
+    connectBackend();
     // The playlist does not depend on the remote configuration: it downloads
     // beside it (and while the window draws its first frames) and is taken
     // up in step 8, as if asked for there.
-    QCoro::Task<PlaylistResult> allChannels = m_apiProvider->fetchPlaylist(playlistUrl(ListMode::AllChannels));
+    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::AllChannels));
     // 5, 6. favourites and history
     m_lists->setStore(m_prefs);
     m_lists->loadFavorites();
     m_lists->loadHistory();
     // 7. remote configuration, waited for; it never fails
-    co_await fetchRemoteDB();
+    co_await loadRemoteConfiguration();
     // 8. the "All Channels" playlist
     showPlaylist(co_await std::move(allChannels));
     // 9. only a playlist with channels replaces the splash
@@ -126,7 +126,7 @@ const PlaylistItems &MainController::cacheFor(const QString &modeText) const
     return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
 
-QCoro::Task<> MainController::fetchPlaylist(QString url) { showPlaylist(co_await m_apiProvider->fetchPlaylist(url)); }
+QCoro::Task<> MainController::fetchPlaylist(QString url) { showPlaylist(co_await m_playlistLoader->fetchPlaylist(url)); }
 
 void MainController::showPlaylist(PlaylistResult result)
 {

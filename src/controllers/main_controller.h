@@ -1,8 +1,8 @@
 #pragma once
 #include "base/package_info.h"
-#include "catalogue/channel_list_model.h"
-#include "catalogue/guide_refs.h"
-#include "catalogue/stream_options.h"
+#include "controllers/channel_list_model.h"
+#include "playlist/guide_refs.h"
+#include "playlist/stream_options.h"
 #include "controllers/controller.h"
 #include "controllers/text_field_controller.h"
 #include "models/message_model.h"
@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class ApiProvider;
+class PlaylistLoader;
 struct PlaylistResult;
 class BackendClient;
 class DatabaseService;
@@ -99,7 +99,7 @@ public:
     PreferenceStore *prefs() const { return m_prefs; }
     BackendClient *client() const { return m_client; }
     DatabaseService *databases() const { return m_databases.get(); }
-    ApiProvider *apiProvider() const { return m_apiProvider; }
+    PlaylistLoader *playlistLoader() const { return m_playlistLoader; }
     QString version() const;
     QStringList modes() const;
 
@@ -116,11 +116,11 @@ public:
     void openDialog(const QVariantMap &dialog);
 
     // --- list modes, group filter, search ---
-    Q_INVOKABLE void getList(); // started without waiting by the sidebar
-    QCoro::Task<> getListAsync();
-    QCoro::Task<> channelsUpdate(QString url);
+    Q_INVOKABLE void loadList(); // started without waiting by the sidebar
+    QCoro::Task<> loadListAsync();
+    QCoro::Task<> downloadChannels(QString url);
     QCoro::Task<PlaylistResult> regionsFromCountries();
-    void getCategories();
+    void collectGroupTitles();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
     Q_INVOKABLE void search(const QString &query);
     Q_INVOKABLE void toggleSearchMode(bool browse);
@@ -132,10 +132,10 @@ public:
     void removeFromFavorites(const PlaylistItemPtr &item);
 
     // --- remote configuration, notices, links ---
-    void initAppwrite();
-    QCoro::Task<> fetchRemoteDB();
+    void connectBackend();
+    QCoro::Task<> loadRemoteConfiguration();
     void setDefaultRemoteConfig();
-    QCoro::Task<> fetchMessageDB(QString type);
+    QCoro::Task<> loadNotices(QString type);
     void setDefaultMessage();
     void handlePromoMessage();
     void handleMessageNotification();
@@ -194,7 +194,7 @@ private:
     std::unique_ptr<DatabaseService> m_databases;
     PreferenceStore *m_prefs = nullptr;
     std::optional<PackageInfo> m_packageInfo;
-    ApiProvider *m_apiProvider = nullptr;
+    PlaylistLoader *m_playlistLoader = nullptr;
     bool m_isLoading = true;
     bool m_isListLoading = false;
     bool m_serverChecked = false;

@@ -2,8 +2,8 @@
 #include "main_controller.h"
 
 #include "base/debug_log.h"
-#include "catalogue/api_provider.h"
-#include "catalogue/region_fallback.h"
+#include "catalogue/playlist_loader.h"
+#include "playlist/region_fallback.h"
 #include "controllers/favorites_history.h"
 
 #include <algorithm>
@@ -14,15 +14,15 @@ void MainController::pulse()
     setIsListLoading(false);
 }
 
-void MainController::getList() { getListAsync(); }
+void MainController::loadList() { loadListAsync(); }
 
-QCoro::Task<> MainController::getListAsync()
+QCoro::Task<> MainController::loadListAsync()
 {
     const ListMode mode = m_selectedMode;
     const quint64 choice = ++m_listChoice;
     m_searchController.clear();
     setIsListLoading(true);
-    co_await channelsUpdate(playlistUrl(mode));
+    co_await downloadChannels(playlistUrl(mode));
     // A later choice owns what is shown: this one only filled its cache.
     if (choice != m_listChoice)
         co_return;
@@ -30,12 +30,12 @@ QCoro::Task<> MainController::getListAsync()
     setIsListLoading(false);
 }
 
-QCoro::Task<> MainController::channelsUpdate(QString url)
+QCoro::Task<> MainController::downloadChannels(QString url)
 {
     const ListMode mode = m_selectedMode;
     const quint64 choice = m_listChoice;
     if (m_caches[size_t(mode)].isEmpty()) {
-        PlaylistResult result = co_await m_apiProvider->fetchPlaylist(url);
+        PlaylistResult result = co_await m_playlistLoader->fetchPlaylist(url);
         if (mode == ListMode::Regions && result.httpStatus == 404)
             result = co_await regionsFromCountries();
         if (result.ok())
@@ -47,7 +47,7 @@ QCoro::Task<> MainController::channelsUpdate(QString url)
     }
     m_channels.setItems(m_caches[size_t(mode)]); // empty after a failed or empty download
     if (mode != ListMode::AllChannels)
-        getCategories();
+        collectGroupTitles();
     m_currentChannels = channels();
 }
 
@@ -59,7 +59,7 @@ QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
     DebugLog::write(QString::fromUtf8("No region playlist: regions built from the country playlist"));
     PlaylistResult result;
     if (m_caches[size_t(ListMode::Countries)].isEmpty()) {
-        PlaylistResult countries = co_await m_apiProvider->fetchPlaylist(playlistUrl(ListMode::Countries));
+        PlaylistResult countries = co_await m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::Countries));
         if (!countries.ok()) {
             result.error = countries.error;
             co_return result;
@@ -71,7 +71,7 @@ QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
     co_return result;
 }
 
-void MainController::getCategories()
+void MainController::collectGroupTitles()
 {
     QSet<QString> seen;
     QStringList titles;

@@ -22,7 +22,7 @@ QCoro::Task<bool> MainController::openExternalLink(QString link, QString failure
 
 void MainController::downloadUpdate()
 {
-    const QString link = m_remoteModel ? m_remoteModel->message.updateUrl : Settings::defaultSiteUrl();
+    const QString link = m_remoteModel ? m_remoteModel->configuration.updateUrl : Settings::defaultSiteUrl();
     // A link that cannot be parsed shows nothing: the notice simply stays.
     // One that parses but is no web address still reports the refusal.
     if (!link.isEmpty() && !QUrl(link, QUrl::StrictMode).isValid())
@@ -32,13 +32,13 @@ void MainController::downloadUpdate()
 
 void MainController::showDevSite()
 {
-    const QString link = m_remoteModel ? m_remoteModel->message.devSiteUrl : Settings::defaultSiteUrl();
+    const QString link = m_remoteModel ? m_remoteModel->configuration.devSiteUrl : Settings::defaultSiteUrl();
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
 void MainController::openTelegram()
 {
-    const QString link = m_remoteModel ? m_remoteModel->message.telegramUrl : Settings::defaultTelegramUrl();
+    const QString link = m_remoteModel ? m_remoteModel->configuration.telegramUrl : Settings::defaultTelegramUrl();
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-void MainController::initAppwrite()
+void MainController::connectBackend()
 {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     delete m_client;
@@ -34,7 +34,7 @@ static void logFailure(const BackendFailure &failure, const char *whileDoing)
 
 // The awaiting part of each read stays apart from the handling of its answer:
 // string literals stay out of coroutine bodies (docs/ARCHITECTURE.md).
-QCoro::Task<> MainController::fetchRemoteDB()
+QCoro::Task<> MainController::loadRemoteConfiguration()
 {
     BackendResult<RemoteDocument> document = co_await m_databases->getDocument();
     applyRemoteConfig(document);
@@ -64,15 +64,15 @@ void MainController::applyRemoteConfig(const BackendResult<RemoteDocument> &docu
     const bool valid = validVersions.contains(this->version());
     RemoteModel model{QStringLiteral("ok"), {}};
     try { // the optional members throw for a value of the wrong type
-        model.message.devSiteUrl = optionalString(data, "dev_site_url", Settings::defaultSiteUrl());
-        model.message.updateUrl = optionalString(data, "update_url", Settings::defaultSiteUrl());
-        model.message.telegramUrl = optionalString(data, "telegram_url", Settings::defaultTelegramUrl());
+        model.configuration.devSiteUrl = optionalString(data, "dev_site_url", Settings::defaultSiteUrl());
+        model.configuration.updateUrl = optionalString(data, "update_url", Settings::defaultSiteUrl());
+        model.configuration.telegramUrl = optionalString(data, "telegram_url", Settings::defaultTelegramUrl());
     } catch (const std::exception &e) {
         DebugLog::write(QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
         setDefaultRemoteConfig();
         return;
     }
-    model.message.valid = valid;
+    model.configuration.valid = valid;
     m_remoteModel = model;
     m_serverChecked = true;
     if (!valid)
@@ -85,7 +85,7 @@ void MainController::applyRemoteConfig(const BackendResult<RemoteDocument> &docu
 
 void MainController::setDefaultRemoteConfig() { m_remoteModel = RemoteModel::defaults(); }
 
-QCoro::Task<> MainController::fetchMessageDB(QString type)
+QCoro::Task<> MainController::loadNotices(QString type)
 {
     QStringList queries(equal(type));
     BackendResult<RemoteDocumentList> list = co_await m_databases->listDocuments(std::move(queries));

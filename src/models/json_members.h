@@ -1,6 +1,6 @@
 #pragma once
 #include <QString>
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 #include <nlohmann/json.hpp>
 
 // Reading members of backend documents: missing or null gives the default,

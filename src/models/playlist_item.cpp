@@ -1,6 +1,6 @@
 #include "playlist_item.h"
 
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 
 PlaylistItemPtr makePlaylistItem(QString duration, QString name, QString logo, QString groupTitle, QString link)
 {

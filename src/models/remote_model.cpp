@@ -2,7 +2,7 @@
 
 #include "base/settings.h"
 
-nlohmann::ordered_json RemoteModel::Message::toJson() const
+nlohmann::ordered_json RemoteModel::Configuration::toJson() const
 {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["dev_site_url"] = devSiteUrl.toStdString();
@@ -16,7 +16,7 @@ nlohmann::ordered_json RemoteModel::toJson() const
 {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["status"] = status.toStdString();
-    o["message"] = message.toJson();
+    o["message"] = configuration.toJson();
     return o;
 }
 

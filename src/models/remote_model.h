@@ -5,7 +5,7 @@
 // The remote configuration: valid versions and the maker's links.
 struct RemoteModel
 {
-    struct Message
+    struct Configuration
     {
         QString devSiteUrl;
         QString updateUrl;
@@ -15,7 +15,7 @@ struct RemoteModel
     };
 
     QString status; // "ok" from the backend, "error" for the built-in defaults
-    Message message;
+    Configuration configuration; // stored under "message"
 
     nlohmann::ordered_json toJson() const;
     static RemoteModel defaults(); // status "error", the built-in links, valid

@@ -1,6 +1,6 @@
 #include "ini_codec.h"
 
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 
 #include <QHash>
 

@@ -2,7 +2,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 #include "base/notifier.h"
 #include "base/stream_address_policy.h"
 #include "player/file_options.h"
@@ -27,8 +26,6 @@ class VideoSurface;
 class MediaPlayer : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("owned by the playback controller")
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged FINAL)
     Q_PROPERTY(bool completed READ completed NOTIFY completedChanged FINAL)
     Q_PROPERTY(double position READ position NOTIFY positionChanged FINAL)

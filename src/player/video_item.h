@@ -1,7 +1,6 @@
 #pragma once
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 class VideoSurface;
 Q_MOC_INCLUDE("player/video_surface.h")
@@ -12,7 +11,6 @@ Q_MOC_INCLUDE("player/video_surface.h")
 class VideoItem : public QQuickItem
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(VideoSurface *surface READ surface WRITE setSurface NOTIFY surfaceChanged FINAL)
     Q_PROPERTY(bool pictureVisible READ pictureVisible WRITE setPictureVisible NOTIFY pictureVisibleChanged FINAL)
 public:

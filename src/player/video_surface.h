@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QtQml/qqmlregistration.h>
 #include "base/notifier.h"
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -34,8 +33,6 @@ struct VideoFrameBuffer
 class VideoSurface : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("created by the playback controller")
     Q_PROPERTY(quint32 textureId READ textureId NOTIFY textureChanged FINAL)
     Q_PROPERTY(QRect pictureRect READ pictureRect NOTIFY textureChanged FINAL)
 public:

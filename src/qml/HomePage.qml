@@ -20,7 +20,7 @@ Item {
         function onAboutToTab(pane) { if (pane === videoArea) videoArea.prepareTab() }
     }
 
-    SidebarWidget {
+    Sidebar {
         id: sidebar
         width: 300
         anchors.top: parent.top
@@ -28,7 +28,7 @@ Item {
         anchors.left: parent.left
     }
 
-    VideoPlayerWidget {
+    PlayerPane {
         id: videoArea
         anchors.left: sidebar.right
         anchors.right: parent.right

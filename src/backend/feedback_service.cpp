@@ -5,19 +5,11 @@
 #include "base/reply_ptr.h"
 #include "base/settings.h"
 
-#include <QJSEngine>
 #include <QNetworkReply>
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
 FeedbackService::FeedbackService(QObject *parent) : QObject(parent) { m_network.setAutoDeleteReplies(false); }
-
-FeedbackService *FeedbackService::create(QQmlEngine *, QJSEngine *)
-{
-    static FeedbackService *service = new FeedbackService(nullptr);
-    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
-    return service;
-}
 
 void FeedbackService::setState(State state, const QString &error)
 {

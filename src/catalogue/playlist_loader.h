@@ -13,14 +13,14 @@
 // (PlaylistDownloader), so a playlist arrives, is read and is parsed while
 // the GUI thread is busy, at start-up loading the window and drawing its
 // first frames; the result is handed back on the GUI thread.
-class ApiProvider : public QObject
+class PlaylistLoader : public QObject
 {
     Q_OBJECT
 public:
-    explicit ApiProvider(QObject *parent = nullptr);
+    explicit PlaylistLoader(QObject *parent = nullptr);
     // Stops the worker: a download still running is cut off and its caller
     // is never resumed, as a reply freed with its network manager would not.
-    ~ApiProvider() override;
+    ~PlaylistLoader() override;
 
     QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
 

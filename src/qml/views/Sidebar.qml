@@ -135,7 +135,7 @@ Item {
                         FocusRing { visible: modeMenu.visualFocus }
                         onActivated: index => {
                             MainController.selectedMode = MainController.modes[index]
-                            MainController.getList()
+                            MainController.loadList()
                         }
                         popup.background: Rectangle {
                             color: Theme.pageBackground
@@ -150,7 +150,7 @@ Item {
                         FocusRing { visible: reloadButton.visualFocus }
                         anchors.verticalCenter: parent.verticalCenter
                         contentItem: Icon { name: "assignment_return"; size: 24 }
-                        onClicked: MainController.getList()
+                        onClicked: MainController.loadList()
                     }
                 }
             }
@@ -236,6 +236,6 @@ Item {
         }
     }
 
-    Component { id: channelsList; ChannelsListWidget {} }
-    Component { id: categoriesList; CategoriesListWidget {} }
+    Component { id: channelsList; ChannelList {} }
+    Component { id: categoriesList; CategoryList {} }
 }

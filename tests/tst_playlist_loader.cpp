@@ -1,4 +1,4 @@
-#include "catalogue/api_provider.h"
+#include "catalogue/playlist_loader.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -8,7 +8,7 @@
 #include <QCoro/QCoroTask>
 
 // The playlist client against real servers on 127.0.0.1.
-class TestApiProvider : public QObject
+class TestPlaylistLoader : public QObject
 {
     Q_OBJECT
     TestEnvironment env;
@@ -118,7 +118,7 @@ class TestApiProvider : public QObject
 
     PlaylistResult fetch(const QString &url)
     {
-        ApiProvider api;
+        PlaylistLoader api;
         return QCoro::waitFor(api.fetchPlaylist(url));
     }
 
@@ -236,7 +236,7 @@ private slots:
         PlaylistResult r;
         bool done = false;
         {
-            ApiProvider api;
+            PlaylistLoader api;
             collect(api.fetchPlaylist(base + "/region"), &r, &done);
             QDeadlineTimer cap(120'000);
             while (!done && !cap.hasExpired()) {
@@ -331,7 +331,7 @@ private slots:
         PlaylistResult r;
         bool done = false;
         {
-            ApiProvider api;
+            PlaylistLoader api;
             collect(api.fetchPlaylist(plain.baseUrl() + path), &r, &done);
             QTRY_COMPARE(plain.requestCount(path.toUtf8()), before + 1); // the download is under way
             QTest::qWait(200);
@@ -342,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiProvider)
-#include "tst_api_provider.moc"
+QTEST_GUILESS_MAIN(TestPlaylistLoader)
+#include "tst_playlist_loader.moc"

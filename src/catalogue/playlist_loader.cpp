@@ -1,10 +1,10 @@
-#include "api_provider.h"
+#include "playlist_loader.h"
 
 #include "base/debug_log.h"
 
-struct ApiProvider::Arrival
+struct PlaylistLoader::Arrival
 {
-    ApiProvider *provider;
+    PlaylistLoader *provider;
     quint64 id;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) { provider->m_pending[id].waiter = h; }
@@ -15,7 +15,7 @@ struct ApiProvider::Arrival
     }
 };
 
-ApiProvider::ApiProvider(QObject *parent) : QObject(parent)
+PlaylistLoader::PlaylistLoader(QObject *parent) : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("playlists"));
     // Called on the worker; `this` outlives the worker, whose end the
@@ -29,13 +29,13 @@ ApiProvider::ApiProvider(QObject *parent) : QObject(parent)
     m_thread.start();
 }
 
-ApiProvider::~ApiProvider()
+PlaylistLoader::~PlaylistLoader()
 {
     m_thread.quit();
     m_thread.wait();
 }
 
-QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
+QCoro::Task<PlaylistResult> PlaylistLoader::fetchPlaylist(QString url)
 {
     const quint64 id = ++m_lastId;
     QMetaObject::invokeMethod(
@@ -43,7 +43,7 @@ QCoro::Task<PlaylistResult> ApiProvider::fetchPlaylist(QString url)
     co_return co_await Arrival{this, id};
 }
 
-void ApiProvider::deliver(quint64 id, PlaylistResult result)
+void PlaylistLoader::deliver(quint64 id, PlaylistResult result)
 {
     auto it = m_pending.find(id);
     if (it == m_pending.end() || !it->second.waiter)

@@ -3,11 +3,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
-
-class QQmlEngine;
-class QJSEngine;
 
 // Sends the user's feedback to the hosted feedback service: JSON posted to
 // feedbackEndpoint, identified by feedbackProjectId, authenticated by
@@ -15,8 +11,6 @@ class QJSEngine;
 class FeedbackService : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(State state READ state NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged FINAL)
 public:
@@ -27,9 +21,7 @@ public:
     // all; the answer is a short status, 1 MB is far more than it needs.
     static constexpr ReadLimits kLimits{15'000, 15'000, 15'000, 30'000, 1 << 20};
 
-    // Takes a parent so that QML uses create() instead of constructing its own.
     explicit FeedbackService(QObject *parent);
-    static FeedbackService *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void send(const QString &message, const QString &email);
     Q_INVOKABLE void reset();

@@ -1,6 +1,6 @@
 #include "utf8_text.h"
 
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 
 #include <QChar>
 

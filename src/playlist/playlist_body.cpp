@@ -1,9 +1,9 @@
 #include "playlist_body.h"
 
 #include "base/content_type.h"
-#include "catalogue/m3u_parser.h"
+#include "playlist/m3u_parser.h"
 #include "models/bounded_json.h"
-#include "models/exact_utf8.h"
+#include "base/exact_utf8.h"
 
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>

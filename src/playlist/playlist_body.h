@@ -1,6 +1,6 @@
 #pragma once
-#include "catalogue/guide_refs.h"
-#include "catalogue/stream_options.h"
+#include "playlist/guide_refs.h"
+#include "playlist/stream_options.h"
 #include "models/playlist_item.h"
 
 #include <QByteArray>

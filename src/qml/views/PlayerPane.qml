@@ -106,14 +106,14 @@ Item {
         }
 
         Item { Layout.preferredHeight: 8 }
-        HistoryCarouselWidget {
+        HistoryCarousel {
             Layout.fillWidth: true
             Layout.preferredHeight: 60
         }
         Item { Layout.preferredHeight: 8 }
     }
 
-    Component { id: plug; VideoPlugWidget {} }
-    Component { id: outdated; VideoPlugOutdateWidget {} }
+    Component { id: plug; ChannelPrompt {} }
+    Component { id: outdated; UpdateRequired {} }
     Component { id: videoView; VideoView { holdsWakeLock: true } }
 }

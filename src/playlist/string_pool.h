@@ -1,5 +1,5 @@
 #pragma once
-#include "catalogue/utf8_text.h"
+#include "playlist/utf8_text.h"
 #include "models/playlist_item.h"
 
 #include <QRandomGenerator>
