@@ -17,8 +17,8 @@ private slots:
         QTest::newRow("one layer off") << "telvanto.player.info=false" << QStringList{"backend", "controllers"};
         QTest::newRow("one layer only") << "telvanto.*.info=false\ntelvanto.backend.info=true"
                                         << QStringList{"backend"};
-        QTest::newRow("debug level off keeps info") << "telvanto.*.debug=false"
-                                                    << QStringList{"player", "backend", "controllers"};
+        QTest::newRow("debug level off keeps info")
+            << "telvanto.*.debug=false" << QStringList{"player", "backend", "controllers"};
     }
 
     void rulesChooseTheLayers()

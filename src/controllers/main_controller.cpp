@@ -36,9 +36,7 @@ MainController::~MainController() = default;
 
 MainController *MainController::create(QQmlEngine *, QJSEngine *)
 {
-    auto *c = ControllerRegistry::instance().find<MainController>();
-    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-    return c;
+    return ControllerRegistry::forQml<MainController>();
 }
 
 QCoro::Task<> MainController::onInit()

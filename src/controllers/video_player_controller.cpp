@@ -49,9 +49,7 @@ VideoPlayerController::~VideoPlayerController() = default;
 
 VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 {
-    auto *c = ControllerRegistry::instance().find<VideoPlayerController>();
-    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-    return c;
+    return ControllerRegistry::forQml<VideoPlayerController>();
 }
 
 QCoro::Task<> VideoPlayerController::onInit()
