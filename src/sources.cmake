@@ -6,6 +6,7 @@ set(TELVANTO_BASE_SOURCES
     base/cache_pruning.cpp base/cache_pruning.h
     base/content_type.h
     base/debug_log.cpp base/debug_log.h
+    base/log_categories.cpp base/log_categories.h
     base/exact_utf8.h
     base/memory_release.cpp base/memory_release.h
     base/notifier.h

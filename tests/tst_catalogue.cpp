@@ -4,6 +4,7 @@
 #include "loopback_server.h"
 #include "test_environment.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 #include <QCoro/QCoroTask>
@@ -76,6 +77,10 @@ private slots:
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         main = ControllerRegistry::instance().put(new MainController(nullptr));
+        // Every change the list model makes in the functions below (resets,
+        // removed rows) is checked against the model rules as it happens.
+        new QAbstractItemModelTester(main->channelsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     this);
         QTRY_VERIFY_WITH_TIMEOUT(!main->isLoading(), 10000);
         QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
     }

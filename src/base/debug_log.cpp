@@ -16,9 +16,9 @@ static Sink &sink()
     return current;
 }
 
-void write(const QString &line)
+void write(const QLoggingCategory &category, const QString &line)
 {
-    if (sink())
+    if (category.isInfoEnabled() && sink())
         sink()(line);
 }
 

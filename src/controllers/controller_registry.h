@@ -1,6 +1,7 @@
 #pragma once
 #include "controller.h"
 
+#include <QJSEngine>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -32,6 +33,16 @@ public:
         return m_controllers.count(typeid(T)) || m_factories.count(typeid(T));
     }
     template<typename T> void remove() { erase(typeid(T)); }
+
+    // A controller's QML singleton create(): the registered one, which C++
+    // keeps (no engine deletes it), or null when none is registered.
+    template<typename T> static T *forQml()
+    {
+        T *controller = instance().find<T>();
+        if (controller)
+            QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+        return controller;
+    }
 
     // onReady follows the next frame of this window (or the next loop turn without one).
     void setWindow(QQuickWindow *window);

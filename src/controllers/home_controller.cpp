@@ -10,9 +10,7 @@ HomeController *HomeController::create(QQmlEngine *, QJSEngine *)
     auto &registry = ControllerRegistry::instance();
     if (!registry.isRegistered<HomeController>()) // only when the bindings did not register one
         registry.put(new HomeController(registry.find<MainController>(), nullptr));
-    auto *c = registry.find<HomeController>();
-    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-    return c;
+    return ControllerRegistry::forQml<HomeController>();
 }
 
 void HomeController::pageShown()

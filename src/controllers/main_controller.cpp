@@ -36,9 +36,7 @@ MainController::~MainController() = default;
 
 MainController *MainController::create(QQmlEngine *, QJSEngine *)
 {
-    auto *c = ControllerRegistry::instance().find<MainController>();
-    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-    return c;
+    return ControllerRegistry::forQml<MainController>();
 }
 
 QCoro::Task<> MainController::onInit()
@@ -126,7 +124,10 @@ const PlaylistItems &MainController::cacheFor(const QString &modeText) const
     return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
 
-QCoro::Task<> MainController::fetchPlaylist(QString url) { showPlaylist(co_await m_playlistLoader->fetchPlaylist(url)); }
+QCoro::Task<> MainController::fetchPlaylist(QString url)
+{
+    showPlaylist(co_await m_playlistLoader->fetchPlaylist(url));
+}
 
 void MainController::showPlaylist(PlaylistResult result)
 {

@@ -2,7 +2,6 @@
 
 #include "base/assign_if_changed.h"
 #include "controllers/channel_zapping.h"
-#include "controllers/controller_registry.h"
 #include "controllers/video_player_controller.h"
 #include "platform/wake_lock.h"
 #include "player/media_player.h"
@@ -44,14 +43,8 @@ const VideoInput::KeyBinding *VideoInput::bindingFor(int key)
     return nullptr;
 }
 
-VideoInput::VideoInput(QObject *parent)
-    : QObject(parent),
-      // Views exist only once the controller does; a lookup creates nothing else.
-      m_controller(ControllerRegistry::instance().find<VideoPlayerController>()),
-      m_lastClickMs(QDateTime::currentMSecsSinceEpoch())
+VideoInput::VideoInput(QObject *parent) : QObject(parent), m_lastClickMs(QDateTime::currentMSecsSinceEpoch())
 {
-    if (m_controller)
-        connect(m_controller->player(), &MediaPlayer::playingChanged, this, &VideoInput::syncWakeLock);
     // Only a GUI application has states (the table test runs without one).
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &VideoInput::applicationStateChanged);
@@ -59,8 +52,33 @@ VideoInput::VideoInput(QObject *parent)
 
 VideoInput::~VideoInput()
 {
-    if (m_lockHeld)
-        WakeLock::create(nullptr, nullptr)->release();
+    if (m_lockHeld && m_wakeLock)
+        m_wakeLock->release();
+}
+
+void VideoInput::setController(VideoPlayerController *controller)
+{
+    if (m_controller == controller)
+        return;
+    if (m_controller)
+        disconnect(m_controller->player(), nullptr, this, nullptr);
+    m_controller = controller;
+    if (m_controller)
+        connect(m_controller->player(), &MediaPlayer::playingChanged, this, &VideoInput::syncWakeLock);
+    syncWakeLock();
+    emit controllerChanged();
+}
+
+void VideoInput::setWakeLock(WakeLock *lock)
+{
+    if (m_wakeLock == lock)
+        return;
+    if (m_lockHeld && m_wakeLock) // held on the old one: given back there
+        m_wakeLock->release();
+    m_lockHeld = false;
+    m_wakeLock = lock;
+    syncWakeLock();
+    emit wakeLockChanged();
 }
 
 void VideoInput::setHoldsWakeLock(bool holds)
@@ -73,12 +91,12 @@ void VideoInput::setHoldsWakeLock(bool holds)
 
 void VideoInput::syncWakeLock()
 {
-    const bool want = m_holdsWakeLock && m_controller && m_controller->player()->playing();
+    const bool want = m_holdsWakeLock && m_wakeLock && m_controller && m_controller->player()->playing();
     if (want == m_lockHeld)
         return;
     m_lockHeld = want;
-    WakeLock *lock = WakeLock::create(nullptr, nullptr);
-    want ? lock->acquire() : lock->release();
+    if (m_wakeLock)
+        want ? m_wakeLock->acquire() : m_wakeLock->release();
 }
 
 void VideoInput::applicationStateChanged()

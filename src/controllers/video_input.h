@@ -5,6 +5,7 @@
 #include <span>
 
 class VideoPlayerController;
+class WakeLock;
 
 // The rules of one video view (the window's or the fullscreen page's): its
 // keys, the wheel and drag volume steps, the double click that switches
@@ -15,6 +16,9 @@ class VideoInput : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // What the rules act on, handed by the view.
+    Q_PROPERTY(VideoPlayerController *controller READ controller WRITE setController NOTIFY controllerChanged FINAL)
+    Q_PROPERTY(WakeLock *wakeLock READ wakeLock WRITE setWakeLock NOTIFY wakeLockChanged FINAL)
     Q_PROPERTY(bool holdsWakeLock READ holdsWakeLock WRITE setHoldsWakeLock NOTIFY holdsWakeLockChanged FINAL)
 public:
     enum class Action {
@@ -59,11 +63,17 @@ public:
     bool isDoubleClick(qint64 nowMs);         // and remembers the click
     int dragDirection(double y, int buttons); // and remembers the position
 
+    VideoPlayerController *controller() const { return m_controller; }
+    void setController(VideoPlayerController *controller);
+    WakeLock *wakeLock() const { return m_wakeLock; }
+    void setWakeLock(WakeLock *lock);
     bool holdsWakeLock() const { return m_holdsWakeLock; }
     void setHoldsWakeLock(bool holds);
     bool lockHeld() const { return m_lockHeld; }
 
 signals:
+    void controllerChanged();
+    void wakeLockChanged();
     void holdsWakeLockChanged();
     void fullscreenToggleRequested();
     void fullscreenLeaveRequested();
@@ -74,6 +84,7 @@ private:
     void applicationStateChanged();
 
     QPointer<VideoPlayerController> m_controller;
+    QPointer<WakeLock> m_wakeLock;
     qint64 m_lastClickMs;
     double m_lastDragY = 0;
     bool m_dragging = false;

@@ -49,9 +49,7 @@ VideoPlayerController::~VideoPlayerController() = default;
 
 VideoPlayerController *VideoPlayerController::create(QQmlEngine *, QJSEngine *)
 {
-    auto *c = ControllerRegistry::instance().find<VideoPlayerController>();
-    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
-    return c;
+    return ControllerRegistry::forQml<VideoPlayerController>();
 }
 
 QCoro::Task<> VideoPlayerController::onInit()
@@ -71,7 +69,7 @@ QCoro::Task<> VideoPlayerController::onInit()
 
 QCoro::Task<> VideoPlayerController::onPlayerError(QString message)
 {
-    DebugLog::write(QString::fromUtf8("Player error: ") + message);
+    DebugLog::write(logControllers, QString::fromUtf8("Player error: ") + message);
     // Between a choice's stop and its open, a report can only concern the
     // channel left behind; and a report is moot once another choice is made
     // while its stop waits its turn.

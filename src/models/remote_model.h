@@ -14,7 +14,7 @@ struct RemoteModel
         nlohmann::ordered_json toJson() const;
     };
 
-    QString status; // "ok" from the backend, "error" for the built-in defaults
+    QString status;              // "ok" from the backend, "error" for the built-in defaults
     Configuration configuration; // stored under "message"
 
     nlohmann::ordered_json toJson() const;

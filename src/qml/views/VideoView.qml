@@ -54,6 +54,8 @@ Item {
     // are the rules of VideoInput; this view forwards its events there.
     VideoInput {
         id: input
+        controller: view.controller
+        wakeLock: WakeLock
         holdsWakeLock: view.holdsWakeLock
         onFullscreenToggleRequested: view.appWindow.toggleFullscreen()
         onFullscreenLeaveRequested: view.appWindow.leaveFullscreen()
