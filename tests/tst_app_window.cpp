@@ -2,6 +2,7 @@
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "file_open_watch.h"
+#include "base/package_info.h"
 #include "loopback_server.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
@@ -732,6 +733,59 @@ private slots:
         QCOMPARE(body.value("projectId", ""), std::string("telvanto-desktop"));
         QCOMPARE(body.value("message", ""), std::string("Great app"));
         QVERIFY(!sent.body.contains("s3cret"));
+        RunningApp::click(app.findVisible("feedbackCancel"));
+        QTRY_VERIFY(!app.findVisible("feedbackMessage"));
+    }
+
+    // A message of nothing but blanks is refused before anything is sent; a
+    // service nobody answers at says so; what is sent holds every field.
+    void feedbackRefusesBlankMessagesAndSaysWhenUnreachable()
+    {
+        LoopbackServer service;
+        service.setHandler([](const HttpRequest &) { return HttpResponse::text("{}", "application/json", 201); });
+        QVERIFY(service.start());
+        // Nobody listens on the discard port: the service is unreachable until the last send.
+        qputenv("TELVANTO_FEEDBACK_ENDPOINT", "http://127.0.0.1:9/api/feedback");
+        qputenv("TELVANTO_FEEDBACK_SECRET", "s3cret_value_for_tests_0123456789");
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        RunningApp::click(app.findVisible("feedbackButton"));
+        QTRY_VERIFY(app.findVisible("feedbackMessage"));
+        QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("feedbackMessage")));
+        auto status = [&] {
+            QQuickItem *label = app.findVisible("feedbackStatus");
+            return label ? label->property("text").toString() : QString("(no status)");
+        };
+        auto send = [&](const QString &message) {
+            app.findVisible("feedbackMessage")->setProperty("text", message);
+            RunningApp::click(app.findVisible("feedbackSend"));
+        };
+        const QString refused = "Please write a message first.";
+        send("");
+        QTRY_COMPARE(status(), refused);
+        send("Hello");
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("Could not reach the feedback service. Please try again later."),
+                                  20000);
+        QCOMPARE(app.findVisible("feedbackMessage")->property("text").toString(), QString("Hello")); // kept
+        send(" \n\t ");
+        QTRY_COMPARE(status(), refused);
+
+        qputenv("TELVANTO_FEEDBACK_ENDPOINT", (service.baseUrl() + "/api/feedback").toUtf8());
+        const QString message = "Hello \"there\",\nsecond line: ü 播放 🎬";
+        app.findVisible("feedbackEmail")->setProperty("text", "  me@example.org ");
+        send(message);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("Thank you for your feedback!"), 10000);
+        QCOMPARE(service.requests().size(), 1); // the refused ones sent nothing
+        const HttpRequest &sent = service.requests().constFirst();
+        QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
+        const auto body = nlohmann::json::parse(sent.body.toStdString());
+        const PackageInfo info = PackageInfo::current();
+        const nlohmann::json expected = {{"projectId", "telvanto-desktop"},
+                                         {"message", message.toStdString()},
+                                         {"email", "me@example.org"},
+                                         {"app", info.appName.toStdString()},
+                                         {"version", info.version.toStdString()}};
+        QVERIFY2(body == expected, body.dump().c_str());
         RunningApp::click(app.findVisible("feedbackCancel"));
         QTRY_VERIFY(!app.findVisible("feedbackMessage"));
     }

@@ -286,6 +286,54 @@ private slots:
         QCOMPARE(total, PersistentCookieJar::kMaxCookies);
     }
 
+    // Cookies whose time is up are dropped as the file is read: they are
+    // neither sent nor written back, nor do they count against the caps.
+    void expiredCookiesAreDroppedOnLoad_data()
+    {
+        QTest::addColumn<QByteArray>("attributes"); // of the cookie "c" as the file holds it
+        QTest::addColumn<bool>("kept");
+        const auto expires = [](qint64 secondsFromNow) {
+            return "expires=" + QDateTime::currentDateTimeUtc()
+                                    .addSecs(secondsFromNow)
+                                    .toString(QStringLiteral("ddd, dd-MMM-yyyy hh:mm:ss 'GMT'"))
+                                    .toLatin1();
+        };
+        QTest::newRow("an hour ago") << expires(-3600) << false;
+        QTest::newRow("in 1970") << QByteArray("expires=Thu, 01-Jan-1970 00:00:01 GMT") << false;
+        QTest::newRow("no time left") << QByteArray("max-age=0") << false;
+        QTest::newRow("in an hour") << expires(3600) << true;
+        QTest::newRow("in 2099") << QByteArray("expires=Wed, 21-Oct-2099 07:28:00 GMT") << true;
+        QTest::newRow("no expiry") << QByteArray() << true;
+    }
+    void expiredCookiesAreDroppedOnLoad()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(bool, kept);
+        QTemporaryDir folder;
+        QFile file(folder.path() + "/cookies.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Past the domain's cap with the fresh one below, if "c" still counted.
+        for (int i = 0; i < PersistentCookieJar::kMaxCookiesPerDomain - 1; ++i)
+            file.write("n" + QByteArray::number(i) +
+                       "=v; expires=Fri, 01-Jan-2100 00:00:00 GMT; domain=example.org; path=/\n");
+        file.write("c=1; " + attributes + (attributes.isEmpty() ? "" : "; ") + "domain=example.org; path=/\n");
+        file.close();
+        const QUrl url("http://example.org/");
+        PersistentCookieJar jar;
+        QVERIFY(jar.open(folder.path()));
+        QCOMPARE(jar.cookieHeaderFor(url).contains("c=1"), kept);
+        jar.storeFromHeaders({"fresh=1; Max-Age=3600"}, url); // a save follows
+        const auto saved = [path = file.fileName()] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(saved().contains("fresh=1"));
+        QCOMPARE(saved().contains("c=1"), kept);
+        // The cap pushes the oldest out only when "c" is still there.
+        QCOMPARE(saved().contains("n0=v;"), !kept);
+        QCOMPARE(jar.cookieHeaderFor(url).count('='), PersistentCookieJar::kMaxCookiesPerDomain);
+    }
+
     void answersThatRead()
     {
         auto c = client();

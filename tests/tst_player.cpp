@@ -519,6 +519,29 @@ private slots:
         QTRY_COMPARE(app->findAll<QQuickItem>("historyTile").size(), 10);
     }
 
+    // A tile of the history strip, clicked, plays its channel and puts it
+    // first. The second tile: the first one's channel could be playing anyway.
+    void historyTileClickPlaysItsChannel()
+    {
+        QCoro::waitFor(video->player()->stop());
+        main->lists()->setHistory(
+            {channel("Newest", url("/long.mp4?strip")), channel("From the strip", url("/thirty.mp4?strip"))});
+        const auto tileAt = [this](int index) -> QQuickItem * {
+            for (QQuickItem *tile : app->findAll<QQuickItem>("historyTile"))
+                if (tile->isVisible() && tile->parentItem()->property("index").toInt() == index)
+                    return tile;
+            return nullptr;
+        };
+        QTRY_COMPARE(app->findAll<QQuickItem>("historyTile").size(), 2);
+        QTRY_VERIFY(tileAt(1));
+        RunningApp::click(tileAt(1));
+        QTRY_COMPARE(video->currentName(), QString("From the strip"));
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() == 160, 10000);
+        QCOMPARE(main->lists()->history().size(), 2);
+        QCOMPARE(main->lists()->history().first()->name(), QString("From the strip"));
+        QCOMPARE(main->lists()->history().last()->name(), QString("Newest"));
+    }
+
     void favouritesByLink()
     {
         main->lists()->setFavorites({channel("Stored", url("/long.mp4?fav"))});

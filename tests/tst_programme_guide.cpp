@@ -12,6 +12,8 @@
 #include "test_environment.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -745,6 +747,122 @@ private slots:
         QFile kept(file.path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), xml);
+        server.dropConnections();
+    }
+
+    // Several guides make one: a channel more than one lists keeps the first
+    // guide's programmes. At a later start whose copies are old, a guide
+    // that fails to download is still read from its copy, beside another
+    // that comes anew.
+    void severalGuidesAndAFailedRefresh()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto at = [now](int minutes) {
+            return QDateTime::fromMSecsSinceEpoch(now + minutes * 60'000LL, Qt::UTC)
+                .toString(QStringLiteral("yyyyMMddHHmmss +0000"))
+                .toLatin1();
+        };
+        const QByteArray from = at(-30), to = at(30);
+        const auto onNow = [&](const char *channel, const char *title) {
+            return programme(channel, from.constData(), to.constData(), title);
+        };
+        const QByteArray first = guide(onNow("one", "First's one"));
+        QByteArray second = gzipped(guide(onNow("one", "Second's one") + onNow("two", "Second's two")));
+        bool firstFails = false;
+        LoopbackServer server;
+        server.setHandler([&](const HttpRequest &r) {
+            if (r.path == "/first.xml")
+                return firstFails ? HttpResponse::text("down", "text/plain", 503)
+                                  : HttpResponse::text(first, "application/xml");
+            if (r.path == "/second.xml.gz")
+                return HttpResponse::text(second, "application/gzip");
+            return HttpResponse::notFound();
+        });
+        QVERIFY(server.start());
+        const QString firstUrl = server.baseUrl() + "/first.xml", secondUrl = server.baseUrl() + "/second.xml.gz";
+        const GuideRefs refs{{firstUrl, secondUrl},
+                             {{QStringLiteral("http://ch/one"), QStringLiteral("one")},
+                              {QStringLiteral("http://ch/two"), QStringLiteral("two")}}};
+        QTemporaryDir folder;
+        QStringList logged;
+        DebugLog::setSink([&logged](const QString &line) { logged << line; });
+        auto restoreLog = qScopeGuard([] { DebugLog::setSink([](const QString &) {}); });
+        // One run: the guide loaded once the list is shown.
+        const auto load = [&]() -> std::unique_ptr<ProgrammeGuide> {
+            auto guide = std::make_unique<ProgrammeGuide>(nullptr);
+            guide->setCacheFolder(folder.path());
+            QSignalSpy loaded(guide.get(), &ProgrammeGuide::loadFinished);
+            guide->addPlaylist(refs);
+            if (!loaded.wait(20000))
+                return nullptr;
+            QThreadPool::globalInstance()->waitForDone(); // the folder's pruning
+            return guide;
+        };
+        const auto title = [](const ProgrammeGuide &guide, const char *link) {
+            const QString tip = guide.tooltipFor(QString::fromLatin1(link));
+            return tip.left(tip.indexOf(QLatin1String("  ")));
+        };
+
+        auto shown = load();
+        QVERIFY(shown);
+        QCOMPARE(title(*shown, "http://ch/one"), QString("First's one"));
+        QCOMPARE(title(*shown, "http://ch/two"), QString("Second's two"));
+        shown.reset();
+        QCOMPARE(server.requestCount("/first.xml"), 1);
+        QCOMPARE(server.requestCount("/second.xml.gz"), 1);
+
+        // Both copies checked thirteen hours ago; the first server is down,
+        // the second has a new guide.
+        GuideCache cache(folder.path());
+        for (const QString &url : {firstUrl, secondUrl}) {
+            QFile meta(QString(cache.bodyPath(url)).replace(".guide", ".json"));
+            QVERIFY(meta.open(QIODevice::ReadWrite));
+            QJsonObject o = QJsonDocument::fromJson(meta.readAll()).object();
+            QVERIFY(o.contains("checkedAt"));
+            o.insert("checkedAt", double(now - 13 * 3600 * 1000LL));
+            QVERIFY(meta.resize(0) && meta.seek(0));
+            meta.write(QJsonDocument(o).toJson());
+        }
+        firstFails = true;
+        second = guide(onNow("one", "Second's new one") + onNow("two", "Second's new two"));
+        logged.clear();
+        shown = load();
+        QVERIFY(shown);
+        QCOMPARE(title(*shown, "http://ch/one"), QString("First's one"));
+        QCOMPARE(title(*shown, "http://ch/two"), QString("Second's new two"));
+        QCOMPARE(server.requestCount("/first.xml"), 2);
+        QCOMPARE(server.requestCount("/second.xml.gz"), 2);
+        QVERIFY2(logged.contains("Programme guide " + firstUrl + ": HTTP 503 (the copy kept is used)"),
+                 qPrintable(logged.join(u'\n')));
+    }
+
+    // The largest guide kept: a longer one is cut off there, the download
+    // fails, and the copy kept before stays as it was.
+    void cacheRefusesAGuideTooLarge()
+    {
+        LoopbackServer server;
+        QVERIFY(server.start());
+        const QByteArray xml = guide(programme("one", "20261215130000", "20261215140000", "Kept"));
+        bool huge = false;
+        server.setHandler([&](const HttpRequest &) {
+            HttpResponse r = HttpResponse::text(huge ? QByteArray() : xml, "application/xml");
+            if (huge) // filler lines, made up as they are read
+                r.streamedBodySize = GuideCache::kLargestBody + (1 << 20);
+            return r;
+        });
+        QTemporaryDir folder;
+        GuideCache cache(folder.path());
+        const QString url = server.baseUrl() + "/guide.xml";
+        QVERIFY(QCoro::waitFor(cache.fetch(url)).downloaded);
+        huge = true;
+        cache.setMaxAge(0);
+        const GuideFile file = QCoro::waitFor(cache.fetch(url));
+        QCOMPARE(file.error, QString("larger than 256 MB"));
+        QVERIFY(!file.downloaded);
+        QFile kept(file.path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), xml);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2); // no part left behind
         server.dropConnections();
     }
 

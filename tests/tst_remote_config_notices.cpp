@@ -205,6 +205,51 @@ private slots:
         QVERIFY(m->hasMessage());
     }
 
+    // The counters are read back from the file at the next start: a notice
+    // shown at start is not shown again, and one opened from the button
+    // keeps its badge off.
+    void countersSurviveARestart_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<bool>("opened"); // from the button, in the first run
+        QTest::newRow("shown at start, closed") << qint64(2) << false;
+        QTest::newRow("opened from the button") << qint64(2) << true;
+        QTest::newRow("beyond 32 bits") << qint64(5'000'000'000) << true;
+    }
+    void countersSurviveARestart()
+    {
+        QFETCH(qint64, count);
+        QFETCH(bool, opened);
+        standIn->notices = {message(count)};
+        {
+            auto m = start();
+            m->prefs()->setInteger("msgCount", 0);
+            m->prefs()->setInteger("msgCountBadge", 0);
+            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+            QCoro::waitFor(m->loadNotices("message"));
+            QCOMPARE(messageDialogs(dialogs).size(), 1);
+            if (opened)
+                QCoro::waitFor(m->showMessage());
+        } // the program ends
+        {
+            const PreferenceStore file(PreferenceStore::defaultFileName(), nullptr);
+            QCOMPARE(file.integer("msgCount"), count);
+            QCOMPARE(file.integer("msgCountBadge"), opened ? count : 0);
+        }
+        for (int run = 0; run < 2; ++run) {
+            auto m = start();
+            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+            QCoro::waitFor(m->loadNotices("message"));
+            QVERIFY(messageDialogs(dialogs).isEmpty()); // closed stays closed
+            QVERIFY(m->hasMessage());
+            QCOMPARE(m->hasUnreadMessage(), !opened);
+            if (opened)
+                break;
+            QCoro::waitFor(m->showMessage()); // opened now: off from the next start on
+            opened = true;
+        }
+    }
+
     void promotionAtEveryStartAndOddNotices()
     {
         standIn->notices = {{{"msg_type", "promotion"}, {"count", 5}, {"title", "Promo"}}};

@@ -1,13 +1,17 @@
 // What a downloaded playlist may make the player do: which addresses reach
-// libmpv, which header values are sent, and how large a picture buffer a
-// stream can ask for.
+// libmpv, which header values are sent (and which one wins when several
+// places name one), and how large a picture buffer a stream can ask for.
 #include "base/stream_address_policy.h"
+#include "controllers/channel_memory.h"
+#include "loopback_server.h"
+#include "player/media_player.h"
 #include "playlist/m3u_parser.h"
 #include "playlist/stream_options.h"
 #include "player/video_surface.h"
 
 #include <QUrl>
 #include <QtTest>
+#include <clocale>
 
 class TestStreamPolicy : public QObject
 {
@@ -32,7 +36,20 @@ class TestStreamPolicy : public QObject
         return {};
     }
 
+    static QStringList described(const FileOptions &options)
+    {
+        QStringList out;
+        for (const FileOption &o : options)
+            out << QString::fromLatin1(o.name) + u'=' + o.value;
+        return out;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C"); // as the program does: libmpv refuses other numeric locales
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QString>("address");
@@ -180,6 +197,109 @@ private slots:
         const QString address = splitPipeHeaders(link).address;
         QCOMPARE(address, QString::fromLatin1(kAddress));
         QVERIFY(StreamAddressPolicy::check(address).allowed());
+    }
+
+    // Where the address, the entry's attributes, its option lines and an
+    // earlier playlist all name a header, the one opened with: the address
+    // over a later playlist over an earlier one; within an entry, an option
+    // line over an attribute. Playlists are loaded in order, as a run would.
+    void whichHeaderWins_data()
+    {
+        QTest::addColumn<QByteArrayList>("playlists");
+        QTest::addColumn<QString>("link"); // the entry's address as written
+        QTest::addColumn<QStringList>("options");
+        const QString plain = QString::fromLatin1(kAddress);
+        const QByteArray a(kAddress);
+        const auto entry = [](const QByteArray &attributes, const QByteArray &optionLines, const QByteArray &link) {
+            return "#EXTM3U\n#EXTINF:-1" + attributes + ",Channel\n" + optionLines + link + "\n";
+        };
+        QTest::newRow("none") << QByteArrayList{entry("", "", a)} << plain << QStringList{};
+        QTest::newRow("attributes") << QByteArrayList{entry(
+                                           " http-user-agent=\"Attr/1\" http-referrer=\"http://attr/\"", "", a)}
+                                    << plain << QStringList{"user-agent=Attr/1", "referrer=http://attr/"};
+        QTest::newRow("an option line over the attribute")
+            << QByteArrayList{entry(" http-user-agent=\"Attr/1\" http-referrer=\"http://attr/\"",
+                                    "#EXTVLCOPT:http-user-agent=Opt/1\n", a)}
+            << plain << QStringList{"user-agent=Opt/1", "referrer=http://attr/"};
+        QTest::newRow("a later playlist's word replaces the earlier one's whole")
+            << QByteArrayList{entry(" http-user-agent=\"Early/1\" http-referrer=\"http://early/\"", "", a),
+                              entry("", "#EXTVLCOPT:http-user-agent=Late/1\n", a)}
+            << plain << QStringList{"user-agent=Late/1"};
+        QTest::newRow("a later playlist naming none keeps the earlier")
+            << QByteArrayList{entry(" http-user-agent=\"Early/1\"", "", a), entry("", "", a)} << plain
+            << QStringList{"user-agent=Early/1"};
+        const QByteArray piped = a + "|Referer=http%3A%2F%2Fpipe%2F";
+        QTest::newRow("the address over the playlists, header by header")
+            << QByteArrayList{entry(" http-user-agent=\"Early/1\" http-referrer=\"http://early/\"", "", piped),
+                              entry(" http-user-agent=\"Attr/1\"",
+                                    "#EXTVLCOPT:http-user-agent=Opt/1\n#EXTVLCOPT:http-referrer=http://opt/\n", piped)}
+            << QString::fromLatin1(piped) << QStringList{"user-agent=Opt/1", "referrer=http://pipe/"};
+        QTest::newRow("the address alone")
+            << QByteArrayList{entry("", "", a + "|User-Agent=Pipe%2F1")}
+            << QString::fromLatin1(a + "|User-Agent=Pipe%2F1") << QStringList{"user-agent=Pipe/1"};
+        QTest::newRow("an unsendable value on the address drops the playlist's too")
+            << QByteArrayList{entry("", "#EXTVLCOPT:http-user-agent=Opt/1\n", a + "|Referer=a%0D%0Ab")}
+            << QString::fromLatin1(a + "|Referer=a%0D%0Ab") << QStringList{};
+        QTest::newRow("another address's headers are not taken")
+            << QByteArrayList{entry(" http-user-agent=\"Other/1\"", "", a + "?other"), entry("", "", a)} << plain
+            << QStringList{};
+    }
+    void whichHeaderWins()
+    {
+        QFETCH(QByteArrayList, playlists);
+        QFETCH(QString, link);
+        QFETCH(QStringList, options);
+        ChannelMemory memory(nullptr);
+        for (const QByteArray &text : playlists) {
+            StreamHeadersList headers;
+            QString error;
+            const auto items = parseM3uUtf8(text, nullptr, &error, &headers);
+            QVERIFY2(items, qPrintable(error));
+            QCOMPARE(items->size(), 1);
+            memory.addStreamHeaders(headers);
+        }
+        const FileToOpen file = memory.fileToOpen(link);
+        QCOMPARE(file.address, QString::fromLatin1(kAddress));
+        QCOMPARE(described(file.options), options);
+    }
+
+    // The per-file options reach the server as written, whatever their
+    // characters: each value is framed by its length in bytes, so one
+    // counted in characters would cut a value short or run into the next.
+    // Real libmpv, a loopback server.
+    void perFileOptionsArriveWhole_data()
+    {
+        QTest::addColumn<QString>("userAgent");
+        QTest::addColumn<QString>("referrer");
+        QTest::newRow("ASCII with the separators") << "Player/1.0 (X11; a=b, \"c\"), 100%"
+                                                   << "http://portal/?a=1,b=2";
+        QTest::newRow("two-byte letters") << "Плеер/2.0 (Linux; ü)"
+                                          << "http://portal/";
+        QTest::newRow("three-byte letters") << "播放器/3.0"
+                                            << "http://portal/频道";
+        QTest::newRow("four-byte letters") << "Player 🎬/4.0 𝄞"
+                                           << "http://portal/🎬";
+        QTest::newRow("a value that reads as the next option") << "ä,referrer=%3%bad"
+                                                               << "http://portal/ö,user-agent=x";
+    }
+    void perFileOptionsArriveWhole()
+    {
+        QFETCH(QString, userAgent);
+        QFETCH(QString, referrer);
+        LoopbackServer server;
+        server.setHandler([](const HttpRequest &) { return HttpResponse::notFound(); });
+        QVERIFY(server.start());
+        MediaPlayer player;
+        QSignalSpy errors(&player, &MediaPlayer::error);
+        player.open(server.baseUrl() + "/stream.ts", {{"user-agent", userAgent}, {"referrer", referrer}});
+        QTRY_VERIFY2_WITH_TIMEOUT(server.requestCount("/stream.ts") > 0 || !errors.isEmpty(),
+                                  "libmpv never asked for the stream", 20000);
+        QVERIFY2(server.requestCount("/stream.ts") > 0, qPrintable(errors.value(0).value(0).toString()));
+        const HttpRequest &asked = server.requests().constFirst();
+        QCOMPARE(QString::fromUtf8(asked.header("user-agent")), userAgent);
+        QCOMPARE(QString::fromUtf8(asked.header("referer")), referrer);
+        player.dispose();
+        server.dropConnections();
     }
 
     // A stream names its picture size; the buffer drawn into stays within
