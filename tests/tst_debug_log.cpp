@@ -28,9 +28,9 @@ private slots:
         QStringList lines;
         DebugLog::setSink([&lines](const QString &line) { lines << line; });
         QLoggingCategory::setFilterRules(rules);
-        DebugLog::write(logPlayer, QStringLiteral("player"));
-        DebugLog::write(logBackend, QStringLiteral("backend"));
-        DebugLog::write(logControllers, QStringLiteral("controllers"));
+        DebugLog::write(logPlayer(), QStringLiteral("player"));
+        DebugLog::write(logBackend(), QStringLiteral("backend"));
+        DebugLog::write(logControllers(), QStringLiteral("controllers"));
         QLoggingCategory::setFilterRules(QString());
         DebugLog::setSink({});
         QCOMPARE(lines, written);
@@ -42,7 +42,7 @@ private slots:
         DebugLog::setSink([&lines](const QString &line) { lines << line; });
         qunsetenv("TELVANTO_DEBUG");
         DebugLog::muteUnlessRequested();
-        DebugLog::write(logApp, QStringLiteral("not kept"));
+        DebugLog::write(logApp(), QStringLiteral("not kept"));
         QVERIFY(lines.isEmpty());
     }
 };

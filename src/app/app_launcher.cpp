@@ -84,7 +84,7 @@ std::optional<int> handOverToRunningProgram(const QStringList &arguments, const 
     auto *instance = new SingleInstance(folder, QCoreApplication::instance());
     switch (instance->claim(arguments, activationToken)) {
     case SingleInstance::Role::HandedOver:
-        DebugLog::write(logApp, QStringLiteral("Telvanto already runs here: arguments handed over"));
+        DebugLog::write(logApp(), QStringLiteral("Telvanto already runs here: arguments handed over"));
         delete instance;
         return 0;
     case SingleInstance::Role::NoAnswer:
@@ -94,9 +94,9 @@ std::optional<int> handOverToRunningProgram(const QStringList &arguments, const 
     case SingleInstance::Role::First: break;
     }
     QObject::connect(instance, &SingleInstance::argumentsReceived, instance, [](const QStringList &received) {
-        DebugLog::write(logApp, QStringLiteral("A later start handed over %1 arguments: %2")
-                                    .arg(received.size())
-                                    .arg(received.join(QStringLiteral(" "))));
+        DebugLog::write(logApp(), QStringLiteral("A later start handed over %1 arguments: %2")
+                                      .arg(received.size())
+                                      .arg(received.join(QStringLiteral(" "))));
     });
     runningInstance() = instance;
     return std::nullopt;

@@ -62,13 +62,13 @@ QCoro::Task<> BackendClient::prepare()
     // the preparation goes on so that no request waits for it forever.
     m_jarOpen = m_jar.open(m_cookieFolder);
     if (!m_jarOpen)
-        DebugLog::write(logBackend, QString::fromUtf8("Error opening cookie store: ") + m_cookieFolder);
+        DebugLog::write(logBackend(), QString::fromUtf8("Error opening cookie store: ") + m_cookieFolder);
 
     const PackageInfo info = PackageInfo::current();
     setHeader("Origin", ("appwrite-" + platformName() + "://" + info.packageName).toUtf8());
     const QString model = co_await m_modelReader();
     if (model.isEmpty()) {
-        DebugLog::write(logBackend, QString::fromUtf8("Error getting device info: the machine's model is unknown"));
+        DebugLog::write(logBackend(), QString::fromUtf8("Error getting device info: the machine's model is unknown"));
         setHeader("user-agent", platformName().toUtf8());
     } else {
         const QString platformPart =
@@ -176,7 +176,7 @@ QCoro::Task<BackendResult<BackendAnswer>> BackendClient::get(QString path, QList
     const QByteArray warning = reply->rawHeader("x-appwrite-warning");
     if (!warning.isEmpty())
         for (const QByteArray &part : warning.split(';'))
-            DebugLog::write(logBackend, QString::fromUtf8("Warning: ") + QString::fromUtf8(part));
+            DebugLog::write(logBackend(), QString::fromUtf8("Warning: ") + QString::fromUtf8(part));
 
     co_return answerFrom(status, reply->rawHeader("content-type"), reply->readAll());
 }

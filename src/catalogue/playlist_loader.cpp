@@ -49,7 +49,8 @@ void PlaylistLoader::deliver(quint64 id, PlaylistResult result)
     if (it == m_pending.end() || !it->second.waiter)
         return;
     if (result.items && result.items->size() >= kMaxRecords)
-        DebugLog::write(logCatalogue, QStringLiteral("Playlist: only its first %1 entries are kept").arg(kMaxRecords));
+        DebugLog::write(logCatalogue(),
+                        QStringLiteral("Playlist: only its first %1 entries are kept").arg(kMaxRecords));
     it->second.result = std::move(result);
     it->second.waiter.resume(); // takes the result and the entry
 }

@@ -83,7 +83,7 @@ FileToOpen ChannelMemory::fileToOpen(const QString &link) const
     QString dropped;
     const StreamHeaders headers = headersToSend(m_streamHeaders.headersFor(link), split.headers, &dropped);
     if (!dropped.isEmpty())
-        DebugLog::write(logControllers, QStringLiteral("Stream headers dropped: ") + dropped);
+        DebugLog::write(logControllers(), QStringLiteral("Stream headers dropped: ") + dropped);
     if (!headers.userAgent.isEmpty())
         options << FileOption{"user-agent", headers.userAgent};
     if (!headers.referrer.isEmpty())

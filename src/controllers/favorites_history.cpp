@@ -22,12 +22,12 @@ StoredRecords FavoritesHistory::readStoredList(const QString &key) const
     const std::optional<QStringList> texts = m_store ? m_store->stringList(key) : std::nullopt;
     if (!texts) {
         if (m_store)
-            DebugLog::write(logControllers, QStringLiteral("Stored %1: not a list of texts; read as empty").arg(key));
+            DebugLog::write(logControllers(), QStringLiteral("Stored %1: not a list of texts; read as empty").arg(key));
         return {};
     }
     StoredRecords stored = readStoredRecords(*texts);
     if (!stored.unreadable.isEmpty())
-        DebugLog::write(logControllers,
+        DebugLog::write(logControllers(),
                         QStringLiteral("Stored %1: %2 of %3 texts are no readable record; kept aside and saved "
                                        "back unchanged")
                             .arg(key)

@@ -56,7 +56,7 @@ QCoro::Task<> MainController::downloadChannels(QString url)
 // cache) and the shipped table of each region's countries.
 QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
 {
-    DebugLog::write(logControllers, QString::fromUtf8("No region playlist: regions built from the country playlist"));
+    DebugLog::write(logControllers(), QString::fromUtf8("No region playlist: regions built from the country playlist"));
     PlaylistResult result;
     if (m_caches[size_t(ListMode::Countries)].isEmpty()) {
         PlaylistResult countries = co_await m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::Countries));

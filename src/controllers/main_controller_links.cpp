@@ -49,7 +49,7 @@ void MainController::sendEmail()
     url.setPath(Settings::developerEmail());
     url.setQuery(QStringLiteral("subject=Telvanto"));
     if (!m_urlOpener(url)) {
-        DebugLog::write(logControllers, QStringLiteral("Send Dev email failed"));
+        DebugLog::write(logControllers(), QStringLiteral("Send Dev email failed"));
         openDialog(errorDialog(QStringLiteral("Could not send email")));
     }
 }

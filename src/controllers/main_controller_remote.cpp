@@ -27,10 +27,10 @@ void MainController::connectBackend()
 static void logFailure(const BackendFailure &failure, const char *whileDoing)
 {
     if (failure.kind == BackendFailure::Kind::Request)
-        DebugLog::write(logControllers,
+        DebugLog::write(logControllers(),
                         QStringLiteral("Appwrite error: ") + failure.message.value_or(QStringLiteral("null")));
     else
-        DebugLog::write(logControllers, QString::fromUtf8(whileDoing) + failure.message.value_or(QString()));
+        DebugLog::write(logControllers(), QString::fromUtf8(whileDoing) + failure.message.value_or(QString()));
 }
 
 // The awaiting part of each read stays apart from the handling of its answer:
@@ -69,7 +69,7 @@ void MainController::applyRemoteConfig(const BackendResult<RemoteDocument> &docu
         model.configuration.updateUrl = optionalString(data, "update_url", Settings::defaultSiteUrl());
         model.configuration.telegramUrl = optionalString(data, "telegram_url", Settings::defaultTelegramUrl());
     } catch (const std::exception &e) {
-        DebugLog::write(logControllers, QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
+        DebugLog::write(logControllers(), QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
         setDefaultRemoteConfig();
         return;
     }
@@ -78,11 +78,11 @@ void MainController::applyRemoteConfig(const BackendResult<RemoteDocument> &docu
     m_serverChecked = true;
     if (!valid)
         setIsVersionValid(false);
-    DebugLog::write(logControllers, QStringLiteral("ServerChecked: true"));
-    DebugLog::write(logControllers, QStringLiteral("Current version: ") + this->version());
-    DebugLog::write(logControllers,
+    DebugLog::write(logControllers(), QStringLiteral("ServerChecked: true"));
+    DebugLog::write(logControllers(), QStringLiteral("Current version: ") + this->version());
+    DebugLog::write(logControllers(),
                     QStringLiteral("Valid versions: [") + validVersions.join(QStringLiteral(", ")) + u']');
-    DebugLog::write(logControllers,
+    DebugLog::write(logControllers(),
                     QStringLiteral("Version valid: ") + (valid ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
@@ -107,7 +107,7 @@ void MainController::applyMessageLookup(const QString &type, const BackendResult
     try { // a member of the wrong type throws
         m_messageModel = MessageModel::fromDocument(list->documents.first().data);
     } catch (const std::exception &e) {
-        DebugLog::write(logControllers, QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
+        DebugLog::write(logControllers(), QString::fromUtf8(kWhile) + QString::fromUtf8(e.what()));
         setDefaultMessage();
         return;
     }
@@ -166,7 +166,7 @@ void MainController::applyShowMessage(const BackendResult<RemoteDocumentList> &l
         return;
     }
     if (list->documents.isEmpty()) {
-        DebugLog::write(logControllers, QStringLiteral("No message found"));
+        DebugLog::write(logControllers(), QStringLiteral("No message found"));
         setHasMessage(false);
         update(QStringLiteral("sidebar"));
         return;
@@ -174,7 +174,7 @@ void MainController::applyShowMessage(const BackendResult<RemoteDocumentList> &l
     try { // a member of the wrong type throws
         m_messageModel = MessageModel::fromDocument(list->documents.first().data);
     } catch (const std::exception &e) {
-        DebugLog::write(logControllers, QStringLiteral("Error showing message: ") + QString::fromUtf8(e.what()));
+        DebugLog::write(logControllers(), QStringLiteral("Error showing message: ") + QString::fromUtf8(e.what()));
         handleMessageError();
         return;
     }

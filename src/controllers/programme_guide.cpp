@@ -44,7 +44,7 @@ QFuture<XmltvResult> readInBackground(const QString &path, const QSet<QString> &
 
 void logLine(const QString &url, const QString &what)
 {
-    DebugLog::write(logControllers, QStringLiteral("Programme guide ") + url + QStringLiteral(": ") + what);
+    DebugLog::write(logControllers(), QStringLiteral("Programme guide ") + url + QStringLiteral(": ") + what);
 }
 } // namespace
 
@@ -115,7 +115,7 @@ void ProgrammeGuide::addPlaylist(const GuideRefs &refs)
     }
     if (m_urls.isEmpty() && !m_saidNone) {
         m_saidNone = true; // said once a run
-        DebugLog::write(logControllers, QStringLiteral("Programme guide: the playlist names none"));
+        DebugLog::write(logControllers(), QStringLiteral("Programme guide: the playlist names none"));
     }
     if (news && !m_urls.isEmpty())
         m_loadTimer.start();

@@ -69,7 +69,7 @@ QCoro::Task<> VideoPlayerController::onInit()
 
 QCoro::Task<> VideoPlayerController::onPlayerError(QString message)
 {
-    DebugLog::write(logControllers, QString::fromUtf8("Player error: ") + message);
+    DebugLog::write(logControllers(), QString::fromUtf8("Player error: ") + message);
     // Between a choice's stop and its open, a report can only concern the
     // channel left behind; and a report is moot once another choice is made
     // while its stop waits its turn.

@@ -19,7 +19,7 @@ PreferenceStore::PreferenceStore(const QString &fileName, QObject *parent) : QOb
     FileRead read = readFile(fileName);
     m_entries = std::move(read.entries);
     if (!read.loss.isEmpty())
-        DebugLog::write(logPlatform,
+        DebugLog::write(logPlatform(),
                         QStringLiteral("Preferences file %1: %2; it is copied aside before it is first saved")
                             .arg(fileName, read.loss));
     // A save killed between naming its new file and renaming it leaves that
@@ -162,12 +162,12 @@ bool PreferenceStore::keepAside(const FileRead &current, const QString &loss)
         error = file.errorString();
     }
     if (!kept) {
-        DebugLog::write(logPlatform,
+        DebugLog::write(logPlatform(),
                         QStringLiteral("Preferences not saved to %1: %2, and it could not be copied aside: %3")
                             .arg(m_fileName, loss, error));
         return false;
     }
-    DebugLog::write(logPlatform, QStringLiteral("Preferences file %1: %2; kept as %3").arg(m_fileName, loss, aside));
+    DebugLog::write(logPlatform(), QStringLiteral("Preferences file %1: %2; kept as %3").arg(m_fileName, loss, aside));
     m_keptAside = current.bytes;
     return true;
 }
@@ -196,7 +196,7 @@ bool PreferenceStore::flush()
     file.setDirectWriteFallback(false); // never write over the old file in place
     const QByteArray text = IniCodec::serialise(merged);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        DebugLog::write(logPlatform,
+        DebugLog::write(logPlatform(),
                         QStringLiteral("Preferences not saved to %1: %2").arg(m_fileName, file.errorString()));
         return false; // the changes stay pending for the next save
     }

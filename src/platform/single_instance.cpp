@@ -119,9 +119,9 @@ SingleInstance::Role SingleInstance::claim(const QStringList &arguments, const Q
     if (m_lock.error() != QLockFile::LockFailedError) {
         // No lock can be had here at all (an unwritable runtime folder):
         // running beats refusing to start.
-        DebugLog::write(logPlatform, QStringLiteral("Cannot take the lock %1 (error %2); starting regardless")
-                                         .arg(lockPath())
-                                         .arg(int(m_lock.error())));
+        DebugLog::write(logPlatform(), QStringLiteral("Cannot take the lock %1 (error %2); starting regardless")
+                                           .arg(lockPath())
+                                           .arg(int(m_lock.error())));
         return Role::First;
     }
     return handOver(arguments, activationToken, answerTimeoutMs) ? Role::HandedOver : Role::NoAnswer;
@@ -134,7 +134,7 @@ bool SingleInstance::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(socketPath())) {
         DebugLog::write(
-            logPlatform,
+            logPlatform(),
             QStringLiteral("Later starts cannot reach this one at %1: %2").arg(socketPath(), m_server->errorString()));
         return false;
     }
@@ -166,7 +166,7 @@ void SingleInstance::serve(QLocalSocket *socket)
         const QJsonValue list = message.object().value(QLatin1String("arguments"));
         if (error.error != QJsonParseError::NoError || !list.isArray()) {
             DebugLog::write(
-                logPlatform,
+                logPlatform(),
                 QStringLiteral("A later start sent a message that is not one: %1").arg(error.errorString()));
             socket->abort();
             socket->deleteLater();
@@ -204,11 +204,11 @@ bool SingleInstance::handOver(const QStringList &arguments, const QString &activ
         while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(int(deadline.remainingTime()))) {}
         if (socket.read(1) == QByteArray(1, kTaken))
             return true;
-        DebugLog::write(logPlatform,
+        DebugLog::write(logPlatform(),
                         QStringLiteral("The running program at %1 did not take the arguments").arg(socketPath()));
         return false;
     }
-    DebugLog::write(logPlatform, QStringLiteral("The running program does not answer at %1").arg(socketPath()));
+    DebugLog::write(logPlatform(), QStringLiteral("The running program does not answer at %1").arg(socketPath()));
     return false;
 }
 

@@ -123,7 +123,7 @@ void MediaPlayer::create()
     if (m_disposed)
         return;
     auto fail = [this](const QString &why) {
-        DebugLog::write(logPlayer, why);
+        DebugLog::write(logPlayer(), why);
         m_core.reset();
         m_mpv = nullptr;
         m_failed = true;
@@ -378,8 +378,9 @@ void MediaPlayer::onLogMessage(const mpv_event &event)
 {
     const auto *log = static_cast<const mpv_event_log_message *>(event.data);
     const QString text = QString::fromUtf8(log->text);
-    DebugLog::write(logPlayer, QStringLiteral("mpv [%1] %2: %3")
-                                   .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
+    DebugLog::write(logPlayer(),
+                    QStringLiteral("mpv [%1] %2: %3")
+                        .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->level), text.trimmed()));
     if (!m_logsCurrent) // about a file before the one last opened
         return;
     if (isErrorLog(QString::fromUtf8(log->level), QString::fromUtf8(log->prefix), text))
@@ -436,8 +437,8 @@ bool MediaPlayer::command(const char *text)
         return false;
     const int result = mpv_command_string(m_mpv, text);
     if (result < 0)
-        DebugLog::write(logPlayer, QStringLiteral("mpv command \"%1\" failed: %2")
-                                       .arg(QString::fromUtf8(text), QString::fromUtf8(mpv_error_string(result))));
+        DebugLog::write(logPlayer(), QStringLiteral("mpv command \"%1\" failed: %2")
+                                         .arg(QString::fromUtf8(text), QString::fromUtf8(mpv_error_string(result))));
     return result >= 0;
 }
 

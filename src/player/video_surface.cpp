@@ -160,7 +160,7 @@ QCoro::Task<VideoSurface *> VideoSurface::create(MediaPlayer *player, QQuickWind
 
     player->setAttaching(true);
     auto fail = [&](const QString &why) -> VideoSurface * {
-        DebugLog::write(logPlayer, QString::fromUtf8("Video output failed: ") + why);
+        DebugLog::write(logPlayer(), QString::fromUtf8("Video output failed: ") + why);
         if (guard)
             guard->setAttaching(false);
         return nullptr;
