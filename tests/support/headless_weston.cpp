@@ -6,6 +6,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 const char kSocket[] = "telvanto-test";
@@ -35,6 +38,13 @@ QString HeadlessWeston::start(QSize output)
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_runtime.filePath(QStringLiteral("weston.out")));
+    // A test that crashes or is killed at its time limit takes weston with it.
+    const pid_t test = getpid();
+    m_process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test)
+            _exit(1);
+    });
     m_process.start(QStringLiteral("weston"),
                     {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + kSocket,
                      QStringLiteral("--use-pixman"), QStringLiteral("--width=%1").arg(output.width()),
