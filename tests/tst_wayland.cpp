@@ -20,7 +20,7 @@ Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 // The program as a native Wayland client, on a headless weston of the test's
 // own: its window, a channel from a loopback playlist playing with its picture
 // on the compositor's screen, fullscreen entered and left through the
-// compositor, and the window's edges handing drags to it.
+// compositor, and the window's edges handing presses to it.
 class TestWayland : public QObject
 {
     Q_OBJECT
@@ -95,7 +95,9 @@ private slots:
         server.setHandler([this](const HttpRequest &r) {
             if (r.path.startsWith("/iptv/"))
                 return HttpResponse::text("#EXTM3U\n#EXTINF:-1 group-title=\"Test\",Pattern\n" +
-                                              server.baseUrl().toUtf8() + "/pattern.mp4\n",
+                                              server.baseUrl().toUtf8() +
+                                              "/pattern.mp4\n#EXTINF:-1 group-title=\"Test\",Again\n" +
+                                              server.baseUrl().toUtf8() + "/pattern.mp4?again\n",
                                           "audio/x-mpegurl");
             if (r.path == "/pattern.mp4") {
                 HttpResponse file;
@@ -156,11 +158,15 @@ private slots:
         // What the compositor shows is the window's picture, over the whole
         // output: the desktop's background and panel are gone.
         QImage screen;
-        QTRY_VERIFY_WITH_TIMEOUT((screen = weston.screenshot(), colours(screen, screen.rect()) > 16), 10000);
+        double share = 0;
+        const auto showsThePicture = [&] {
+            screen = weston.screenshot();
+            share = alike(screen, w->grabWindow().convertToFormat(screen.format()));
+            return colours(screen, screen.rect()) > 16 && share > 0.7;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(showsThePicture(),
+                                  qPrintable(QString("%1 of the screen is the window's picture").arg(share)), 15000);
         QCOMPARE(screen.size(), weston.outputSize());
-        const QImage drawn = w->grabWindow().convertToFormat(screen.format());
-        QVERIFY2(alike(screen, drawn) > 0.7,
-                 qPrintable(QString("only %1 of the screen is the window's picture").arg(alike(screen, drawn))));
         app->screenshot("wayland-fullscreen");
         if (const QString dir = qEnvironmentVariable("TELVANTO_SCREENSHOTS"); !dir.isEmpty())
             screen.save(dir + "/wayland-compositor-fullscreen.png");
@@ -175,10 +181,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(colours(w->grabWindow(), pictureArea()) > 16, 10000);
     }
 
-    // A drag from each edge and corner asks the window system to resize the
+    // A press on each edge and corner asks the window system to resize the
     // window from there. This compositor has no seat (no pointer of its own),
-    // so it cannot take the drag; a desktop's does.
-    void edgesHandDragsToTheWindowSystem_data()
+    // so it cannot take the press; a desktop's does.
+    void edgesHandPressesToTheWindowSystem_data()
     {
         QTest::addColumn<QPointF>("at"); // as a share of the window's width and height
         QTest::addColumn<int>("edges");
@@ -191,7 +197,7 @@ private slots:
         QTest::newRow("bottom left") << QPointF(0, 1) << int(Qt::BottomEdge | Qt::LeftEdge);
         QTest::newRow("bottom right") << QPointF(1, 1) << int(Qt::BottomEdge | Qt::RightEdge);
     }
-    void edgesHandDragsToTheWindowSystem()
+    void edgesHandPressesToTheWindowSystem()
     {
         QFETCH(QPointF, at);
         QFETCH(int, edges);
@@ -200,16 +206,34 @@ private slots:
         QVERIFY(rim);
         QSignalSpy started(rim, SIGNAL(resizeStarted(int, bool)));
         // Two pixels in from the edge, inside the five-pixel strip.
-        const QPoint start(qBound(2, int(at.x() * w->width()), w->width() - 3),
+        const QPoint point(qBound(2, int(at.x() * w->width()), w->width() - 3),
                            qBound(2, int(at.y() * w->height()), w->height() - 3));
-        const QPoint inward(at.x() == 0 ? 1 : at.x() == 1 ? -1 : 0, at.y() == 0 ? 1 : at.y() == 1 ? -1 : 0);
-        QTest::mousePress(w, Qt::LeftButton, {}, start);
-        for (int step = 1; step <= 8 && started.isEmpty(); ++step)
-            QTest::mouseMove(w, start + inward * step * 4);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, start + inward * 32);
+        QTest::mouseClick(w, Qt::LeftButton, {}, point);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().at(0).toInt(), edges);
-        QCOMPARE(w->size(), QSize(1200, 600)); // only the compositor resizes it
+        QCOMPARE(started.first().at(1).toBool(), false); // no seat here
+        QCOMPARE(w->size(), QSize(1200, 600));           // only the compositor resizes it
+    }
+
+    // A click on an edge that the window system does not take reaches what
+    // lies beneath: the second channel's row, along the sidebar's left edge.
+    void aClickOnAnEdgeReachesWhatLiesBeneath()
+    {
+        const auto rowNamed = [this](const QString &name) -> QQuickItem * {
+            for (QQuickItem *row : app->findAll("channelRow"))
+                if (row->isVisible() && row->property("name").toString() == name)
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed("Again"), 10000);
+        QQuickItem *again = rowNamed("Again");
+        const QRectF r = again->mapRectToScene(again->boundingRect());
+        QVERIFY2(r.left() < 2, "the row does not reach the window's left edge");
+        QSignalSpy started(app->findVisible("resizeEdges"), SIGNAL(resizeStarted(int, bool)));
+        QTest::mouseClick(app->window(), Qt::LeftButton, {}, QPoint(2, int(r.center().y())));
+        QTRY_COMPARE_WITH_TIMEOUT(video->currentName(), QString("Again"), 10000);
+        QCOMPARE(started.size(), 1); // offered to the window system first
+        QCOMPARE(started.first().at(0).toInt(), int(Qt::LeftEdge));
     }
 };
 

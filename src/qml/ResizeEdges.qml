@@ -1,10 +1,9 @@
 import QtQuick
 
 // The window has no system frame, so thin strips along its edges and in its
-// corners hand a drag to the window system, which resizes the window under
-// the pointer. On Wayland this is the only way: a client cannot place or
-// size its own window there. The strips take a press only once it turns
-// into a drag, so what lies beneath them still gets its clicks.
+// corners hand a press to the window system, which resizes the window under
+// the pointer as a frame would. On Wayland this is the only way: a client
+// cannot place or size its own window there.
 Item {
     id: rim
     objectName: "resizeEdges"
@@ -13,24 +12,22 @@ Item {
     visible: Window.visibility === Window.Windowed
 
     property int thickness: 5
-    // A drag was handed to the window system: from which edges, and whether
+    // A press was handed to the window system: on which edges, and whether
     // it took it (an X11 window manager or a Wayland compositor with a seat).
     signal resizeStarted(int edges, bool accepted)
 
-    component Strip: Item {
+    component Strip: MouseArea {
         id: strip
         required property int edges
         required property int cursor
         objectName: "resizeEdge"
-        HoverHandler { cursorShape: strip.cursor }
-        DragHandler {
-            target: null
-            onActiveChanged: {
-                if (!active)
-                    return
-                const accepted = rim.Window.window.startSystemResize(strip.edges)
-                rim.resizeStarted(strip.edges, accepted)
-            }
+        cursorShape: cursor
+        // Taken by the window system, the press is its until released; where
+        // nothing can resize the window, it goes on to what lies beneath.
+        onPressed: mouse => {
+            const accepted = rim.Window.window.startSystemResize(strip.edges)
+            rim.resizeStarted(strip.edges, accepted)
+            mouse.accepted = accepted
         }
     }
 
