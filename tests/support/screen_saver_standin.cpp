@@ -22,6 +22,10 @@ ScreenSaverStandIn::~ScreenSaverStandIn()
 uint ScreenSaverStandIn::Inhibit(const QString &, const QString &)
 {
     ++m_inhibitCalls;
+    if (m_withoutInhibit) {
+        sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method 'Inhibit'"));
+        return 0;
+    }
     const uint cookie = m_nextCookie++;
     m_active.insert(cookie);
     if (m_delayMs > 0) {

@@ -20,6 +20,8 @@ public:
     int active() const { return int(m_active.size()); }
     int inhibitCalls() const { return m_inhibitCalls; }
     void setAnswerDelayMs(int ms) { m_delayMs = ms; }
+    // Answers Inhibit with "no such method", as GNOME's screen saver does.
+    void setWithoutInhibit(bool without) { m_withoutInhibit = without; }
 
 public slots:
     uint Inhibit(const QString &application, const QString &reason);
@@ -32,4 +34,5 @@ private:
     uint m_nextCookie = 1;
     int m_inhibitCalls = 0;
     int m_delayMs = 0;
+    bool m_withoutInhibit = false;
 };
