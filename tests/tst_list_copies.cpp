@@ -372,6 +372,43 @@ private slots:
         QCOMPARE(filesInFolder().size(), 4);
     }
 
+    // A body compressed in several pieces reads back byte for byte.
+    void aLargeBodyReadsBackWhole()
+    {
+        ListCopies copies(folder->path());
+        QByteArray body(3 << 20, Qt::Uninitialized); // random: about as large compressed
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+        QVERIFY(copies.store("k", body, "text/plain", {}, QDateTime::currentDateTimeUtc()));
+        QVERIFY(QFile(copies.bodyPath("k")).size() > 3 << 20);
+        const std::optional<ListCopy> copy = copies.read("k");
+        QVERIFY(copy);
+        QVERIFY(copy->body == body);
+    }
+
+    // What a write cut off leaves (a temporary file, one half of a copy) goes
+    // once it is an hour old; a write under way is left alone.
+    void leftoversOfCutWritesAreSwept()
+    {
+        ListCopies copies(folder->path());
+        QVERIFY(copies.store("kept", "#EXTM3U\n", {}, {}, QDateTime::currentDateTimeUtc()));
+        const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-7200);
+        const QString stem = folder->path() + "/0123456789abcdef0123456789abcdef01234567";
+        const QStringList old{stem + ".body.gz", stem + "1.json", stem + "2.body.gz.Ab12Cd"};
+        const QString underWay = stem + "3.body.gz.Ef34Gh";
+        for (const QString &path : old + QStringList{underWay}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            if (path != underWay)
+                QVERIFY(f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+        }
+        ListCopies::prune(folder->path(), ListCopies::kDiskBudget);
+        for (const QString &path : old)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(QFile::exists(underWay));
+        QVERIFY(copies.read("kept"));
+    }
+
     // A body the budget cannot hold is not kept, and the copy before stays.
     void aListLargerThanTheBudgetKeepsTheCopyBefore()
     {

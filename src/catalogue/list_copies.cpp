@@ -1,6 +1,7 @@
 #include "list_copies.h"
 
 #include "base/debug_log.h"
+#include "base/memory_release.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -138,8 +139,14 @@ std::optional<ListCopy> ListCopies::read(const QString &key) const
     }
     // One read and one inflate into a body of the size written down: the
     // copy is shown at start-up, before anything else is read.
-    const QByteArray stored = file.readAll();
+    // Both buffers' pages are made present at once rather than one fault
+    // at a time: for a large list that is a good part of the read.
+    QByteArray stored(meta->storedSize, Qt::Uninitialized);
+    preparePages(stored.data(), size_t(stored.size()));
+    if (file.read(stored.data(), stored.size()) != stored.size())
+        stored.clear();
     ListCopy copy{meta->info, QByteArray(meta->info.plainSize, Qt::Uninitialized)};
+    preparePages(copy.body.data(), size_t(copy.body.size()));
     z_stream z{};
     bool whole = false;
     if (stored.size() == meta->storedSize && inflateInit2(&z, 15 + 16) == Z_OK) {

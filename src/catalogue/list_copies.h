@@ -45,7 +45,7 @@ class ListCopies
 {
 public:
     // A copy of the largest playlist answer (256 MB) is far above any list;
-    // 500,000 entries take about 25 MB compressed.
+    // 500,000 entries take about 15 MB compressed.
     static constexpr CachePruning::Budget kDiskBudget{256ll << 20, 192ll << 20};
     static constexpr qint64 kLargestBody = 256ll << 20;
 
