@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-declarative-dev
   qt6-declarative-dev-tools qt6-svg-dev libmpv-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+  qtkeychain-qt6-dev
   # run
   qt6-qpa-plugins libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
@@ -24,6 +25,8 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
     # the accessibility test: the AT-SPI bus launcher and registry
     at-spi2-core
+    # the secret store's test: a real Secret Service on the private bus
+    gnome-keyring
     # the launch benchmark: Qt's own qml runtime as the yardstick, screen grabs
     qml-qt6 x11-apps
     # memory checks of the tests that load no libmpv

@@ -100,6 +100,7 @@ set(TELVANTO_APP_SOURCES
     platform/logo_provider.cpp platform/logo_provider.h
     platform/logo_thumbnails.cpp platform/logo_thumbnails.h
     ${TELVANTO_PREFERENCE_SOURCES}
+    platform/secret_store.cpp platform/secret_store.h
     platform/single_instance.cpp platform/single_instance.h
     platform/wake_lock.cpp platform/wake_lock.h
     platform/window_options.cpp platform/window_options.h

@@ -16,6 +16,8 @@ class VideoInput : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("controllers/video_player_controller.h")
+    Q_MOC_INCLUDE("platform/wake_lock.h")
     // What the rules act on, handed by the view.
     Q_PROPERTY(VideoPlayerController *controller READ controller WRITE setController NOTIFY controllerChanged FINAL)
     Q_PROPERTY(WakeLock *wakeLock READ wakeLock WRITE setWakeLock NOTIFY wakeLockChanged FINAL)
