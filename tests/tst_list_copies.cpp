@@ -399,6 +399,7 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
+            f.flush(); // else written at close, after the time is set
             if (path != underWay)
                 QVERIFY(f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
         }
