@@ -191,7 +191,7 @@ bool ListCopies::store(const QString &key, const QByteArray &body, const QByteAr
                fetchedAt,
                body.size()},
               0,
-              quint32(crc32_z(0, reinterpret_cast<const Bytef *>(body.constData()), size_t(body.size())))};
+              0};
 
     QSaveFile file(bodyPath(key));
     z_stream z{};
@@ -207,10 +207,11 @@ bool ListCopies::store(const QString &key, const QByteArray &body, const QByteAr
             z.avail_out = uInt(out.size());
             rc = deflate(&z, Z_FINISH);
             const qint64 produced = out.size() - qint64(z.avail_out);
-            ok = (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) &&
-                 file.write(out.constData(), produced) == produced && qint64(z.total_out) <= m_budget.keepBytes;
+            ok = (rc == Z_OK || rc == Z_STREAM_END) && file.write(out.constData(), produced) == produced &&
+                 qint64(z.total_out) <= m_budget.keepBytes;
         }
         meta.storedSize = qint64(z.total_out);
+        meta.crc = quint32(z.adler); // with a gzip wrapper, the CRC-32 of what went in
         deflateEnd(&z);
     }
     if (!ok) { // the copy before stays: it is still a list from its time
