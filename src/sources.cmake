@@ -42,6 +42,7 @@ set(TELVANTO_CATALOGUE_SOURCES
     catalogue/guide_cache.cpp catalogue/guide_cache.h
     catalogue/guide_schedule.cpp catalogue/guide_schedule.h
     catalogue/inflating_reader.cpp catalogue/inflating_reader.h
+    catalogue/list_copies.cpp catalogue/list_copies.h
     catalogue/playlist_download.cpp catalogue/playlist_download.h
     catalogue/xmltv_reader.cpp catalogue/xmltv_reader.h
 )
