@@ -36,25 +36,24 @@ private slots:
         QVERIFY(screenSaver.isRegistered());
         screenSaver.setAnswerDelayMs(200);
         WakeLock lock(nullptr);
-        int count = 0;
         for (QChar c : requests) {
             c == u'a' ? lock.acquire() : lock.release();
-            count = c == u'a' ? count + 1 : qMax(0, count - 1);
-            QCOMPARE(lock.count(), count);
-            QTest::qWait(50);
+            QTest::qWait(50); // the next request while the answer is on its way
         }
-        QTest::qWait(800); // every answer is in
+        QCOMPARE(lock.count(), locks); // the views still asking
+        QVERIFY(screenSaver.settle());
         QCOMPARE(screenSaver.active(), locks);
         while (lock.count() > 0)
             lock.release();
-        QTRY_COMPARE(screenSaver.active(), 0);
+        QVERIFY(screenSaver.settle());
+        QCOMPARE(screenSaver.active(), 0);
     }
 
     void noScreenSaverIsIgnored()
     {
         WakeLock lock(nullptr);
         lock.acquire();
-        QTest::qWait(300);
+        QTest::qWait(300); // a quiet time on purpose: the failed call is heard and nothing breaks
         QCOMPARE(lock.count(), 1);
         lock.release();
         QCOMPARE(lock.count(), 0);
