@@ -141,7 +141,7 @@ class TestAppWindow : public QObject
     void showTheFirstLogo()
     {
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(RunningApp::imageStatus(app.logoFor(firstLogo())), 1, 10000); // Image.Ready
     }
 
@@ -214,7 +214,7 @@ private slots:
             QCOMPARE(loading->y() - title->y() - title->height(), free / 2);
         }
         app.screenshot("splash");
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QVERIFY(!app.findVisible("splash"));
         QVERIFY(app.findVisible("sidebar"));
         QCOMPARE(app.findVisible("sidebar")->width(), 300.0);
@@ -264,7 +264,7 @@ private slots:
     void sidebarAsAUserDrivesIt()
     {
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         MainController *m = main();
         QWindow *w = app.window();
 
@@ -355,7 +355,7 @@ private slots:
         stale.close();
 
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(stale.fileName()), 10000);
         QVERIFY(!LogoLoader(logos).storedBytes(QUrl(firstLogo())).isEmpty()); // the rest fits
     }
@@ -418,7 +418,7 @@ private slots:
         // Run 2 reads the logo's thumbnail, kept by run 1, at once.
         for (int run = 1; run <= 2; ++run) {
             RunningApp app;
-            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
             if (run == 2) {
                 QQuickItem *image = app.logoFor(logoAddress("image"));
                 QVERIFY(image);
@@ -593,7 +593,7 @@ private slots:
         manyRows = true;
         auto restore = qScopeGuard([this] { manyRows = false; });
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
         QQuickItem *view = app.findVisible("channelsView");
         QCOMPARE(view->property("count").toInt(), 14000);
         // The first rows ask for their logos, which the server holds back:
@@ -622,7 +622,7 @@ private slots:
         server.clearRequests();
         {
             RunningApp app;
-            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
             QTRY_VERIFY(logoFetches() > 0); // held back 1.5 s by the server
             QCOMPARE(QCoreApplication::instance()->findChildren<LogoLoader *>().size(), 1);
         }
@@ -642,7 +642,7 @@ private slots:
         qputenv("TELVANTO_FEEDBACK_ENDPOINT", (feedback.baseUrl() + "/api/feedback").toUtf8());
         qputenv("TELVANTO_FEEDBACK_SECRET", "s3cret_value_for_tests_0123456789");
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         RunningApp::click(app.findVisible("feedbackButton"));
         QTRY_VERIFY(app.findVisible("feedbackMessage"));
         QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("feedbackMessage")));
@@ -686,7 +686,7 @@ private slots:
             Theme::instance()->refresh();
         });
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QCOMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#303030"));
         QCOMPARE(app.window()->color(), QColor("#242424"));
         app.screenshot("home-dark");

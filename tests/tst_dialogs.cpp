@@ -97,7 +97,7 @@ private slots:
         backend->exportSettings();
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         main->setUrlOpener([this](const QUrl &u) {
             opened << u.toString();

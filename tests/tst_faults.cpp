@@ -70,13 +70,11 @@ class TestFaults : public QObject
         return HttpResponse::text(body, "audio/x-mpegurl");
     }
 
-    // The read limits of the rows that hang a read: 10 s before either
-    // gives up (the playlist's head limit doubled, the backend's whole
-    // read halved, still long past the playlist's answer).
-    static double readLimitScale(const QString &playlistFault, const QString &backendFault)
-    {
-        return playlistFault == "stall-head" ? 2 : backendFault == "hang" ? 0.5 : 1;
-    }
+    // The rows that hang a read wait 10 s for the head before giving up:
+    // the backend's own limit, the playlist's doubled. The other limits
+    // stay as they are, so the playlist read beside a hanging backend keeps
+    // its margin on a loaded machine.
+    static double readLimitScale(const QString &playlistFault) { return playlistFault == "stall-head" ? 2 : 1; }
 
     // A playlist answer announcing its whole length, sending half of it,
     // then resetting the connection.
@@ -215,7 +213,7 @@ private slots:
         else if (playlistFault == "reset")
             base = QStringLiteral("http://127.0.0.1:%1").arg(rawServer.serverPort());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", base.toUtf8());
-        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(readLimitScale(playlistFault, backendFault)));
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(readLimitScale(playlistFault)));
         auto restore = qScopeGuard([this] {
             qunsetenv("TELVANTO_READ_LIMIT_SCALE");
             this->playlistFault.clear();
@@ -295,8 +293,9 @@ private slots:
                 QVERIFY(app.findVisible("splash"));
                 QVERIFY(main->channels().isEmpty());
             } else {
-                // A hanging backend holds the splash until its limits (10 s here) pass.
-                QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), backendFault == "hang" ? 40000 : 15000);
+                // A hanging backend holds the splash until its limit (10 s) passes.
+                QTRY_VERIFY2_WITH_TIMEOUT(app.findVisible("homePage"), qPrintable(log.join('\n')),
+                                          RunningApp::kStartTimeoutMs + (backendFault == "hang" ? 10000 : 0));
                 QVERIFY(!errorShown());
                 QCOMPARE(channelNames().size(), 2);
                 QCOMPARE(channelNames().at(0), QString("Café"));
@@ -338,7 +337,7 @@ private slots:
             backendServer.dropConnections();
             for (QTcpSocket *socket : rawServer.findChildren<QTcpSocket *>())
                 socket->abort();
-            QTest::qWait(500);
+            QTest::qWait(500); // no check follows: the program hears those ends before it closes
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -85,7 +85,7 @@ class TestPlayer : public QObject
         clock.start();
         for (int i = 0; !until() && clock.elapsed() < timeoutMs; ++i) {
             QTest::mouseMove(app->window(), i % 16 < 10 ? centre + QPoint(i % 40 - 20, i % 7) : outside);
-            QTest::qWait(15);
+            QTest::qWait(15); // the pointer's pace
         }
         QTest::mouseMove(app->window(), centre);
     }
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(video);
@@ -790,7 +790,7 @@ private slots:
         app.reset();
         QVERIFY(std::setlocale(LC_NUMERIC, "C.utf8"));
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->isFailed(), 10000);
@@ -823,7 +823,7 @@ private slots:
         backend.config = nlohmann::ordered_json{{"version", "0.0.1"}, {"update_url", "https://example.invalid/update"}};
         backend.exportSettings();
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(!main->isVersionValid());

@@ -16,8 +16,8 @@ RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
     // A test that went on would act on a window that may not take its input.
     if (!m_window)
         QTest::qFail("The program's window was not made", __FILE__, __LINE__);
-    else if (!QTest::qWaitForWindowActive(m_window, 10000))
-        QTest::qFail("The program's window did not become active within 10 s", __FILE__, __LINE__);
+    else if (!QTest::qWaitForWindowActive(m_window, kStartTimeoutMs))
+        QTest::qFail("The program's window did not become active", __FILE__, __LINE__);
 }
 
 RunningApp::~RunningApp()

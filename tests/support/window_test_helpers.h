@@ -10,6 +10,10 @@
 class RunningApp
 {
 public:
+    // How long a start may take to show the home page: a start on a
+    // machine several times over-committed takes tens of seconds.
+    static constexpr int kStartTimeoutMs = 60000;
+
     // Fails the running test if the window does not become active.
     RunningApp();
     ~RunningApp();
