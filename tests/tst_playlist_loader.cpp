@@ -25,10 +25,7 @@ class TestPlaylistLoader : public QObject
 
     static const QByteArray &regionPlaylist()
     {
-        static const QByteArray bytes = [] {
-            QFile f(TestEnvironment::corpus("index.region.m3u"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        static const QByteArray bytes = TestEnvironment::corpusBytes("index.region.m3u");
         return bytes;
     }
 

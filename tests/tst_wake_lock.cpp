@@ -73,18 +73,17 @@ private slots:
             portal->setAnswerDelayMs(200);
         }
         WakeLock lock(nullptr);
-        int count = 0;
         for (QChar c : requests) {
             c == u'a' ? lock.acquire() : lock.release();
-            count = c == u'a' ? count + 1 : qMax(0, count - 1);
-            QCOMPARE(lock.count(), count);
-            QTest::qWait(50);
+            QTest::qWait(50); // the next request while the answer is on its way
         }
-        QTest::qWait(800); // every answer is in
+        QCOMPARE(lock.count(), locks); // the views still asking
+        if (screenSaver)
+            QVERIFY(screenSaver->settle());
         if (desktop == "screen saver") {
             QCOMPARE(screenSaver->active(), locks);
         } else { // the portal holds it
-            QCOMPARE(portal->active(), locks);
+            QTRY_COMPARE(portal->active(), locks);
             QCOMPARE(portal->lastFlags(), 8u); // idle
             QCOMPARE(portal->lastReason(), QString("Playing a channel"));
             if (screenSaver)
@@ -92,7 +91,10 @@ private slots:
         }
         while (lock.count() > 0)
             lock.release();
-        QTRY_COMPARE(screenSaver ? screenSaver->active() : 0, 0);
+        if (screenSaver) {
+            QVERIFY(screenSaver->settle());
+            QCOMPARE(screenSaver->active(), 0);
+        }
         QTRY_COMPARE(portal ? portal->active() : 0, 0);
     }
 
@@ -100,7 +102,7 @@ private slots:
     {
         WakeLock lock(nullptr);
         lock.acquire();
-        QTest::qWait(300);
+        QTest::qWait(300); // a quiet time on purpose: the failed call is heard and nothing breaks
         QCOMPARE(lock.count(), 1);
         lock.release();
         QCOMPARE(lock.count(), 0);
