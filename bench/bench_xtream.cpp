@@ -142,11 +142,20 @@ int main(int argc, char *argv[])
     std::printf("median of %d imports: %.1f ms (target 5000 ms); longest wait, median %.1f ms, worst %.1f ms\n", rounds,
                 times[times.size() / 2], stalls[stalls.size() / 2], stalls.back());
 
-    // Memory of one import's records and side tables, held.
-    returnFreedMemory();
+    // Memory of one import's records and side tables, held. What the last
+    // import left for the event loop to free (futures' results, replies) is
+    // freed first, or it would be freed during the next and hide its memory.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        returnFreedMemory();
+    };
+    settle();
     const long residentBefore = residentKiB(), heapBefore = heapInUseKiB();
     Run kept = importOnce(client, source);
-    returnFreedMemory();
+    settle();
     const long residentAfter = residentKiB(), heapAfter = heapInUseKiB();
     const double n = double(entries(kept.result));
     std::printf("memory per entry kept (records and side table): heap %.0f bytes, resident %.0f bytes (%.0f entries)\n",
