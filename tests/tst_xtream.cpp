@@ -378,13 +378,16 @@ private slots:
         const XtreamClient::Source source = sourceFor(standin, agent);
         QVERIFY(QCoro::waitFor(client.importAccount(source)).series.ok());
         QVERIFY(QCoro::waitFor(client.fetchSeriesInfo(source, XtreamStandin::seriesId(0))).ok());
+        // The account, three categories, three lists, one series; Qt may send
+        // a request again on a new connection, which must carry it too.
         const QList<QByteArray> agents = standin.userAgents();
-        QCOMPARE(agents.size(), 8); // the account, three categories, three lists, one series
-        if (!agent.isEmpty())
-            QCOMPARE(agents, QList<QByteArray>(8, agent.toUtf8()));
-        else
-            for (const QByteArray &sent : agents)
+        QVERIFY2(agents.size() >= 8, QByteArray::number(agents.size()).constData());
+        for (const QByteArray &sent : agents) {
+            if (!agent.isEmpty())
+                QCOMPARE(sent, agent.toUtf8());
+            else
                 QVERIFY2(!sent.contains("Some Player"), sent.constData());
+        }
     }
 
     // The addresses built for an account reach the panel with its credentials.
