@@ -18,8 +18,8 @@ class QNetworkAccessManager;
 struct XtreamListResult
 {
     std::optional<XtreamDocuments::List> list; // absent when the download or the reading failed
-    QString error;                             // what went wrong; never holds the password
-    int httpStatus = 0;                        // the final answer's status; 0 when none came
+    QString error;      // what went wrong (beside a list: why it has no group titles); never holds the password
+    int httpStatus = 0; // the final answer's status; 0 when none came
     bool ok() const { return list.has_value(); }
 };
 
