@@ -579,6 +579,37 @@ private slots:
         QCOMPARE(account->password, password);
     }
 
+    // The server address a user types for an account.
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("server"); // empty: refused
+        QTest::newRow("host and port") << "provider.example:8080"
+                                       << "http://provider.example:8080";
+        QTest::newRow("spaces, trailing slashes") << "  https://provider.example/panel//  "
+                                                  << "https://provider.example/panel";
+        QTest::newRow("user information, query, fragment") << "http://u:p@provider.example/?a=1#f"
+                                                           << "http://provider.example";
+        QTest::newRow("ftp") << "ftp://provider.example"
+                             << "";
+        QTest::newRow("a local file") << "file:///srv/panel"
+                                      << "";
+        QTest::newRow("no host") << "http://"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void serverAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, server);
+        const auto address = XtreamAddress::serverAddress(typed);
+        QCOMPARE(address.has_value(), !server.isEmpty());
+        if (address)
+            QCOMPARE(address->toString(), server);
+    }
+
     // The stored form of a link, and what is not one.
     void links_data()
     {
