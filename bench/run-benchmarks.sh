@@ -49,6 +49,7 @@ echo
 "$build/bench/bench_guide" # a generated 200 MB programme guide: read speed, memory per kept programme
 echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_list_copies" # kept list copies: size, write and read-and-parse times
+"$build/bench/bench_xtream" # a stand-in provider account of 100,000 entries: import time, memory per entry
 echo
 "$here/bench-launch.sh" "$build"
 "$here/../demo/make-media.sh" "$build/demo-media"
