@@ -28,40 +28,6 @@ class TestSecretStore : public QObject
     }
 
 private slots:
-    void keptByTheDesktop_data()
-    {
-        QTest::addColumn<QString>("secret");
-        QTest::newRow("plain") << "hunter2";
-        QTest::newRow("every script and signs") << QString::fromUtf8("pässwörd 密码 пароль \"'&=;%\\ ");
-        QTest::newRow("long") << QString(4096, u'x');
-    }
-
-    void keptByTheDesktop()
-    {
-        QFETCH(QString, secret);
-        SecretService service;
-        if (!service.isRunning())
-            QFAIL("gnome-keyring-daemon did not start on the private bus (scripts/install-deps.sh --test installs it)");
-        {
-            SecretStore store(QStringLiteral("TelvantoTest"));
-            QVERIFY(QCoro::waitFor(store.write(QStringLiteral("account-1"), secret)));
-            QVERIFY(QCoro::waitFor(store.write(QStringLiteral("account-2"), QStringLiteral("other"))));
-            QVERIFY(!store.sessionOnly());
-        }
-        // A later start reads what the desktop kept; each key its own.
-        SecretStore later(QStringLiteral("TelvantoTest"));
-        QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-1"))), std::optional<QString>(secret));
-        QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-2"))), std::optional<QString>("other"));
-        QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-3"))), std::nullopt);
-        QVERIFY(!later.sessionOnly()); // a key never written is no failure of the store
-        QCoro::waitFor(later.remove(QStringLiteral("account-1")));
-        QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-1"))), std::nullopt);
-        QCOMPARE(QCoro::waitFor(SecretStore(QStringLiteral("TelvantoTest")).read(QStringLiteral("account-1"))),
-                 std::nullopt);
-        QCoro::waitFor(later.remove(QStringLiteral("account-2")));
-        QCOMPARE(filesHolding(secret.toUtf8()), QStringList());
-    }
-
     void withoutASecretStoreForTheSessionOnly()
     {
         // The private bus has no Secret Service unless a test starts one.
@@ -77,6 +43,37 @@ private slots:
                  std::nullopt);
         QCoro::waitFor(store.remove(QStringLiteral("account-1")));
         QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("account-1"))), std::nullopt);
+    }
+
+    // One daemon for every case: libsecret keeps its session with the
+    // service it first met for the life of the process.
+    void keptByTheDesktop()
+    {
+        SecretService service;
+        if (!service.isRunning())
+            QFAIL("gnome-keyring-daemon did not start on the private bus (scripts/install-deps.sh --test installs it)");
+        const QStringList secrets = {QStringLiteral("hunter2"), QString::fromUtf8("pässwörd 密码 пароль \"'&=;%\\ "),
+                                     QString(4096, u'x')};
+        for (const QString &secret : secrets) {
+            {
+                SecretStore store(QStringLiteral("TelvantoTest"));
+                QVERIFY(QCoro::waitFor(store.write(QStringLiteral("account-1"), secret)));
+                QVERIFY(QCoro::waitFor(store.write(QStringLiteral("account-2"), QStringLiteral("other"))));
+                QVERIFY(!store.sessionOnly());
+            }
+            // A later start reads what the desktop kept; each key its own.
+            SecretStore later(QStringLiteral("TelvantoTest"));
+            QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-1"))), std::optional<QString>(secret));
+            QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-2"))), std::optional<QString>("other"));
+            QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-3"))), std::nullopt);
+            QVERIFY(!later.sessionOnly()); // a key never written is no failure of the store
+            QCoro::waitFor(later.remove(QStringLiteral("account-1")));
+            QCOMPARE(QCoro::waitFor(later.read(QStringLiteral("account-1"))), std::nullopt);
+            QCOMPARE(QCoro::waitFor(SecretStore(QStringLiteral("TelvantoTest")).read(QStringLiteral("account-1"))),
+                     std::nullopt);
+            QCoro::waitFor(later.remove(QStringLiteral("account-2")));
+            QCOMPARE(filesHolding(secret.toUtf8()), QStringList());
+        }
     }
 };
 

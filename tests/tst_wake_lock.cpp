@@ -78,7 +78,7 @@ private slots:
             QTest::qWait(50); // the next request while the answer is on its way
         }
         QCOMPARE(lock.count(), locks); // the views still asking
-        if (screenSaver)
+        if (desktop == "screen saver")
             QVERIFY(screenSaver->settle());
         if (desktop == "screen saver") {
             QCOMPARE(screenSaver->active(), locks);
@@ -91,10 +91,9 @@ private slots:
         }
         while (lock.count() > 0)
             lock.release();
-        if (screenSaver) {
+        if (desktop == "screen saver")
             QVERIFY(screenSaver->settle());
-            QCOMPARE(screenSaver->active(), 0);
-        }
+        QTRY_COMPARE(screenSaver ? screenSaver->active() : 0, 0);
         QTRY_COMPARE(portal ? portal->active() : 0, 0);
     }
 

@@ -18,11 +18,14 @@ SecretService::SecretService()
     env.insert(QStringLiteral("HOME"), m_dir.path());
     m_daemon.setProcessEnvironment(env);
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                            QStringLiteral("--components=secrets")});
+    m_daemon.start(
+        daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!m_daemon.waitForStarted(5000))
         return;
+    // The keyring's password on its input; written out now, as no event loop
+    // runs while this waits.
     m_daemon.write("throwaway");
+    m_daemon.waitForBytesWritten(5000);
     m_daemon.closeWriteChannel();
     const QDeadlineTimer deadline(10000);
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
