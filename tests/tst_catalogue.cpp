@@ -1,6 +1,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -76,7 +77,8 @@ private slots:
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
-        main = ControllerRegistry::instance().put(new MainController(nullptr));
+        auto *remote = ControllerRegistry::instance().put(new RemoteController(nullptr));
+        main = ControllerRegistry::instance().put(new MainController(remote, nullptr));
         // Every change the list model makes in the functions below (resets,
         // removed rows) is checked against the model rules as it happens.
         new QAbstractItemModelTester(main->channelsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
@@ -212,7 +214,8 @@ private slots:
         QFETCH(QString, shownLink);
         choose("All Channels");
         // Fresh caches for the two modes come from a second controller.
-        auto *fresh = new MainController(nullptr);
+        RemoteController freshRemote(nullptr);
+        auto *fresh = new MainController(&freshRemote, nullptr);
         QCoro::waitFor(fresh->onInit());
         fresh->lists()->setFavorites({fresh->cacheFor("All Channels").at(1)});
         delays["/iptv/index.country.m3u"] = 1500;
@@ -271,7 +274,8 @@ private slots:
                                             "#EXTINF:-1 group-title=\"Belgium\",Een\nhttp://s/een\n"
                                             "#EXTINF:-1 group-title=\"Netherlands\",Een\nhttp://s/een\n"
                                             "#EXTINF:-1 group-title=\"Sweden\",SVT1\nhttp://s/svt1\n";
-        auto *fresh = new MainController(nullptr);
+        RemoteController freshRemote(nullptr);
+        auto *fresh = new MainController(&freshRemote, nullptr);
         QCoro::waitFor(fresh->onInit());
         QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Regions");

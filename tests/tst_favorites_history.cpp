@@ -2,6 +2,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "main_with_remote.h"
 #include "platform/preference_store.h"
 #include "read_only_folder.h"
 #include "test_environment.h"
@@ -69,9 +70,9 @@ class TestFavoritesHistory : public QObject
     Q_OBJECT
     TestEnvironment env;
 
-    static std::unique_ptr<MainController> start()
+    static MainWithRemote start()
     {
-        auto main = std::make_unique<MainController>(nullptr);
+        MainWithRemote main;
         QCoro::waitFor(main->onInit()); // playlist and backend are unreachable: that is fine here
         return main;
     }

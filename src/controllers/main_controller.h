@@ -1,12 +1,9 @@
 #pragma once
-#include "base/package_info.h"
 #include "controllers/channel_list_model.h"
 #include "playlist/guide_refs.h"
 #include "playlist/stream_options.h"
 #include "controllers/controller.h"
 #include "controllers/text_field_controller.h"
-#include "models/message_model.h"
-#include "models/remote_model.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -17,19 +14,16 @@
 
 class PlaylistLoader;
 struct PlaylistResult;
-class BackendClient;
-class DatabaseService;
-struct RemoteDocument;
-struct RemoteDocumentList;
-struct BackendFailure;
-template<typename T> class BackendResult;
 class FavoritesHistory;
 class PreferenceStore;
+class RemoteController;
 class QQmlEngine;
 class QJSEngine;
 
-// The program's central controller: catalogue, favourites and history,
-// remote configuration and notices.
+// The program's central controller: the list modes and their caches, the
+// group filter, the search, and the favourites list. It owns the preference
+// store and the favourites and history. Its start waits for the remote
+// configuration, which the RemoteController it is handed reads.
 class MainController : public Controller
 {
     Q_OBJECT
@@ -37,9 +31,6 @@ class MainController : public Controller
     QML_SINGLETON
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged FINAL)
     Q_PROPERTY(bool isListLoading READ isListLoading NOTIFY isListLoadingChanged FINAL)
-    Q_PROPERTY(bool isVersionValid READ isVersionValid NOTIFY isVersionValidChanged FINAL)
-    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY hasMessageChanged FINAL)
-    Q_PROPERTY(bool hasUnreadMessage READ hasUnreadMessage NOTIFY hasUnreadMessageChanged FINAL)
     Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY selectedModeChanged FINAL)
     Q_PROPERTY(bool showChannels READ showChannels NOTIFY showChannelsChanged FINAL)
     Q_PROPERTY(bool isBrowseMode READ isBrowseMode NOTIFY isBrowseModeChanged FINAL)
@@ -47,20 +38,16 @@ class MainController : public Controller
     Q_PROPERTY(QStringList categories READ categories NOTIFY categoriesChanged FINAL)
     Q_PROPERTY(ChannelListModel *channels READ channelsModel CONSTANT FINAL)
     Q_PROPERTY(TextFieldController *searchController READ searchController CONSTANT FINAL)
-    Q_PROPERTY(QString version READ version CONSTANT FINAL)
     Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
 
 public:
-    // Takes a parent so that QML uses create() instead of constructing its own.
-    explicit MainController(QObject *parent);
+    // The remote side must outlive it. Takes a parent so that QML uses
+    // create() instead of constructing its own.
+    MainController(RemoteController *remote, QObject *parent);
     ~MainController() override;
     static MainController *create(QQmlEngine *, QJSEngine *);
 
     QCoro::Task<> onInit() override;
-
-    // What a dialog request (dialogRequested) asks for, under its "kind".
-    enum DialogKind { ErrorDialog, MessageDialog };
-    Q_ENUM(DialogKind)
 
     // The list modes, in the sidebar's order; modeText gives what it shows.
     enum class ListMode { AllChannels, Categories, Languages, Countries, Regions };
@@ -72,9 +59,8 @@ public:
     // --- state (see the field list of the controller) ---
     bool isLoading() const { return m_isLoading; }
     bool isListLoading() const { return m_isListLoading; }
-    bool isVersionValid() const { return m_isVersionValid; }
-    bool hasMessage() const { return m_hasMessage; }
-    bool hasUnreadMessage() const { return m_hasUnreadMessage; }
+    // The remote configuration's version gate: no channel is chosen while it is closed.
+    bool isVersionValid() const;
     ListMode listMode() const { return m_selectedMode; }
     void setListMode(ListMode mode);
     // The mode by its text (the sidebar's); a text that names no mode changes nothing.
@@ -92,15 +78,8 @@ public:
     TextFieldController *searchController() { return &m_searchController; }
     const PlaylistItems &cacheFor(ListMode mode) const { return m_caches[size_t(mode)]; }
     const PlaylistItems &cacheFor(const QString &modeText) const; // All Channels' for an unknown text
-    bool serverChecked() const { return m_serverChecked; }
-    const std::optional<RemoteModel> &remoteModel() const { return m_remoteModel; }
-    const std::optional<MessageModel> &messageModel() const { return m_messageModel; }
-    const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
     PreferenceStore *prefs() const { return m_prefs; }
-    BackendClient *client() const { return m_client; }
-    DatabaseService *databases() const { return m_databases.get(); }
     PlaylistLoader *playlistLoader() const { return m_playlistLoader; }
-    QString version() const;
     QStringList modes() const;
 
     static QString playlistUrl(ListMode mode);
@@ -131,36 +110,9 @@ public:
     Q_INVOKABLE void removeFromFavoritesAt(int row);
     void removeFromFavorites(const PlaylistItemPtr &item);
 
-    // --- remote configuration, notices, links ---
-    void connectBackend();
-    QCoro::Task<> loadRemoteConfiguration();
-    void setDefaultRemoteConfig();
-    QCoro::Task<> loadNotices(QString type);
-    void setDefaultMessage();
-    void handlePromoMessage();
-    void handleMessageNotification();
-    Q_INVOKABLE void showMessageClicked();
-    QCoro::Task<> showMessage();
-    void handleMessageError();
-    Q_INVOKABLE void downloadUpdate();
-    Q_INVOKABLE void showDevSite();
-    Q_INVOKABLE void sendEmail();
-    Q_INVOKABLE void openTelegram();
-    Q_INVOKABLE void openLink(const QString &link); // a notice's button
-    // Opens an outside link when its scheme is http or https; otherwise, or
-    // when the opener refuses, shows the error dialog with failureText.
-    QCoro::Task<bool> openExternalLink(QString link, QString failureText);
-
-    // Sets what the link opener answers; tests replace the system's.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
-
 signals:
     void isLoadingChanged();
     void isListLoadingChanged();
-    void isVersionValidChanged();
-    void hasMessageChanged();
-    void hasUnreadMessageChanged();
     void selectedModeChanged();
     void showChannelsChanged();
     void isBrowseModeChanged();
@@ -176,33 +128,18 @@ signals:
 private:
     void setIsLoading(bool v);
     void setIsListLoading(bool v);
-    void setIsVersionValid(bool v);
-    void setHasMessage(bool v);
-    void setHasUnreadMessage(bool v);
     void setShowChannels(bool v);
     void setIsBrowseMode(bool v);
     void pulse();
     void onSearchFieldChanged();
     void setCategories(QStringList titles);
-    void openMessageDialog(const MessageModel &model, bool dismissible);
-    void applyRemoteConfig(const BackendResult<RemoteDocument> &document);
-    void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
-    void applyShowMessage(const BackendResult<RemoteDocumentList> &list);
 
     // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
-    BackendClient *m_client = nullptr;
-    std::unique_ptr<DatabaseService> m_databases;
-    PreferenceStore *m_prefs = nullptr;
-    std::optional<PackageInfo> m_packageInfo;
+    RemoteController *m_remote;
+    PreferenceStore *m_prefs = nullptr; // shared with the favourites and history and the notice counters
     PlaylistLoader *m_playlistLoader = nullptr;
     bool m_isLoading = true;
     bool m_isListLoading = false;
-    bool m_serverChecked = false;
-    bool m_isVersionValid = true;
-    std::optional<RemoteModel> m_remoteModel;
-    std::optional<MessageModel> m_messageModel;
-    bool m_hasMessage = false;
-    bool m_hasUnreadMessage = false;
     ListMode m_selectedMode = ListMode::AllChannels;
     bool m_showChannels = true;
     PlaylistItems m_currentChannels;
@@ -214,6 +151,4 @@ private:
     std::array<PlaylistItems, kListModes> m_caches; // by ListMode; empty until loaded
     bool m_isBrowseMode = true;
     quint64 m_listChoice = 0; // counts the choices of what the list shows; the last one's download shows
-
-    UrlOpener m_urlOpener;
 };

@@ -185,7 +185,7 @@ void MainController::onChannelTapAt(int row)
 
 void MainController::onChannelTap(const PlaylistItemPtr &item)
 {
-    if (!m_isVersionValid)
+    if (!isVersionValid())
         return;
     emit channelChosen(item);
 }
