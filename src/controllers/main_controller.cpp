@@ -105,8 +105,17 @@ QStringList MainController::modes() const
 {
     QStringList texts;
     for (const ModeEntry &e : kModeTable)
-        texts << QString::fromUtf8(e.text);
+        texts << modeText(e.mode);
     return texts;
+}
+
+QVariantList MainController::modeMenu() const
+{
+    QVariantList entries;
+    for (const ModeEntry &e : kModeTable)
+        entries << QVariantMap{{QStringLiteral("mode"), int(e.mode)}, // QML reads an enum as its number
+                               {QStringLiteral("text"), modeText(e.mode)}};
+    return entries;
 }
 
 QString MainController::playlistUrl(ListMode mode)
@@ -172,7 +181,7 @@ void MainController::setIsListLoading(bool v)
 void MainController::setListMode(ListMode mode)
 {
     if (assignIfChanged(m_selectedMode, mode))
-        emit selectedModeChanged();
+        emit listModeChanged();
 }
 
 void MainController::setSelectedMode(const QString &text)

@@ -6,6 +6,7 @@
 #include "controllers/text_field_controller.h"
 
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <array>
@@ -31,7 +32,9 @@ class MainController : public Controller
     QML_SINGLETON
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged FINAL)
     Q_PROPERTY(bool isListLoading READ isListLoading NOTIFY isListLoadingChanged FINAL)
-    Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY selectedModeChanged FINAL)
+    Q_PROPERTY(ListMode listMode READ listMode WRITE setListMode NOTIFY listModeChanged FINAL)
+    // The mode's text, and the texts of all modes in the menu's order.
+    Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY listModeChanged FINAL)
     Q_PROPERTY(bool showChannels READ showChannels NOTIFY showChannelsChanged FINAL)
     Q_PROPERTY(bool isBrowseMode READ isBrowseMode NOTIFY isBrowseModeChanged FINAL)
     // Views also read it again through the isListLoading pulse.
@@ -39,6 +42,8 @@ class MainController : public Controller
     Q_PROPERTY(ChannelListModel *channels READ channelsModel CONSTANT FINAL)
     Q_PROPERTY(TextFieldController *searchController READ searchController CONSTANT FINAL)
     Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
+    // The mode menu's entries, in its order: {mode: ListMode, text}.
+    Q_PROPERTY(QVariantList modeMenu READ modeMenu CONSTANT FINAL)
 
 public:
     // The remote side must outlive it. Takes a parent so that QML uses
@@ -81,6 +86,7 @@ public:
     PreferenceStore *prefs() const { return m_prefs; }
     PlaylistLoader *playlistLoader() const { return m_playlistLoader; }
     QStringList modes() const;
+    QVariantList modeMenu() const;
 
     static QString playlistUrl(ListMode mode);
 
@@ -113,7 +119,7 @@ public:
 signals:
     void isLoadingChanged();
     void isListLoadingChanged();
-    void selectedModeChanged();
+    void listModeChanged();
     void showChannelsChanged();
     void isBrowseModeChanged();
     void categoriesChanged();

@@ -128,13 +128,15 @@ Item {
                         id: modeMenu
                         objectName: "modeMenu"
                         width: 190
-                        model: MainController.modes
-                        currentIndex: MainController.modes.indexOf(MainController.selectedMode)
+                        model: MainController.modeMenu
+                        textRole: "text"
+                        valueRole: "mode"
+                        currentIndex: MainController.modeMenu.findIndex(entry => entry.mode === MainController.listMode)
                         flat: true
                         Accessible.name: qsTr("List mode: %1").arg(displayText)
                         FocusRing { visible: modeMenu.visualFocus }
                         onActivated: index => {
-                            MainController.selectedMode = MainController.modes[index]
+                            MainController.listMode = MainController.modeMenu[index].mode
                             MainController.loadList()
                         }
                         popup.background: Rectangle {
