@@ -49,7 +49,7 @@ QCoro::Task<> MainController::onInit()
     // The playlist does not depend on the remote configuration: it downloads
     // beside it (and while the window draws its first frames) and is taken
     // up in step 8, as if asked for there.
-    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::AllChannels));
+    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(originOf(ListMode::AllChannels).url);
     // 5, 6. favourites and history
     m_lists->setStore(m_prefs);
     m_lists->loadFavorites();
@@ -60,7 +60,7 @@ QCoro::Task<> MainController::onInit()
     showPlaylist(co_await std::move(allChannels));
     // 9. only a playlist with channels replaces the splash
     if (!channels().isEmpty()) {
-        m_caches[size_t(ListMode::AllChannels)] = channels();
+        m_caches[originOf(ListMode::AllChannels).key] = channels();
         m_currentChannels = channels();
         setIsLoading(false);
     }
@@ -123,7 +123,13 @@ QString MainController::playlistUrl(ListMode mode)
     return Settings::playlistBaseUrl() + QString::fromUtf8(entryOf(mode).path);
 }
 
-const PlaylistItems &MainController::cacheFor(const QString &modeText) const
+MainController::ListOrigin MainController::originOf(ListMode mode)
+{
+    // The collection's path names the list: stable whatever server it is read from.
+    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels};
+}
+
+PlaylistItems MainController::cacheFor(const QString &modeText) const
 {
     return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
@@ -138,13 +144,13 @@ void MainController::showPlaylist(PlaylistResult result)
     if (!result.ok())
         openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     else
-        keepPlaylist(ListMode::AllChannels, result);
-    m_channels.setItems(result.ok() ? m_caches[size_t(ListMode::AllChannels)] : PlaylistItems());
+        keepPlaylist(originOf(ListMode::AllChannels).key, result);
+    m_channels.setItems(result.ok() ? cacheFor(ListMode::AllChannels) : PlaylistItems());
 }
 
-void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
+void MainController::keepPlaylist(const QString &key, PlaylistResult &result)
 {
-    m_caches[size_t(mode)] = std::move(*result.items);
+    m_caches[key] = std::move(*result.items);
     emit playlistKept(result.headers, result.guide);
 }
 

@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <array>
+#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -61,6 +61,19 @@ public:
     static QString modeText(ListMode mode);
     static std::optional<ListMode> modeFromText(const QString &text);
 
+    // What fills a list: the key its records are kept under for the run, the
+    // playlist's address, and whether it shows its group titles first. The
+    // collection's modes are one kind of origin; the choosing, the caches and
+    // the "last choice decides" rule work on origins, so a playlist of the
+    // user's own can be one beside them under a key of its own.
+    struct ListOrigin
+    {
+        QString key;
+        QString url;
+        bool grouped = false;
+    };
+    static ListOrigin originOf(ListMode mode);
+
     // --- state (see the field list of the controller) ---
     bool isLoading() const { return m_isLoading; }
     bool isListLoading() const { return m_isListLoading; }
@@ -81,8 +94,8 @@ public:
     // The favourites and the history, shared with the playback controller.
     FavoritesHistory *lists() const { return m_lists; }
     TextFieldController *searchController() { return &m_searchController; }
-    const PlaylistItems &cacheFor(ListMode mode) const { return m_caches[size_t(mode)]; }
-    const PlaylistItems &cacheFor(const QString &modeText) const; // All Channels' for an unknown text
+    PlaylistItems cacheFor(ListMode mode) const { return m_caches.value(originOf(mode).key); }
+    PlaylistItems cacheFor(const QString &modeText) const; // All Channels' for an unknown text
     PreferenceStore *prefs() const { return m_prefs; }
     PlaylistLoader *playlistLoader() const { return m_playlistLoader; }
     QStringList modes() const;
@@ -94,16 +107,19 @@ public:
     QCoro::Task<> fetchPlaylist(QString url);
     // Shows a downloaded playlist, or the error dialog and an empty list.
     void showPlaylist(PlaylistResult result);
-    // A downloaded playlist becomes its mode's cache; its stream headers and
-    // guides are kept whether or not the mode is still shown.
-    void keepPlaylist(ListMode mode, PlaylistResult &result);
+    // A downloaded playlist becomes its origin's cache; its stream headers
+    // and guides are kept whether or not the origin is still shown.
+    void keepPlaylist(const QString &key, PlaylistResult &result);
     QVariantMap errorDialog(const QString &message) const;
     void openDialog(const QVariantMap &dialog);
 
     // --- list modes, group filter, search ---
     Q_INVOKABLE void loadList(); // started without waiting by the sidebar
     QCoro::Task<> loadListAsync();
-    QCoro::Task<> downloadChannels(QString url);
+    // Shows the list an origin fills, from its cache or downloaded; a later
+    // choice of what the list shows takes over.
+    QCoro::Task<> chooseList(ListOrigin origin);
+    QCoro::Task<> downloadChannels(ListOrigin origin);
     QCoro::Task<PlaylistResult> regionsFromCountries();
     void collectGroupTitles();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
@@ -154,7 +170,7 @@ private:
     ChannelListModel m_channels;
     FavoritesHistory *m_lists; // favorites and history
     QStringList m_categories;
-    std::array<PlaylistItems, kListModes> m_caches; // by ListMode; empty until loaded
+    QHash<QString, PlaylistItems> m_caches; // by origin's key; none or empty until loaded
     bool m_isBrowseMode = true;
     quint64 m_listChoice = 0; // counts the choices of what the list shows; the last one's download shows
 };
