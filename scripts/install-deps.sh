@@ -9,8 +9,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-declarative-dev
   qt6-declarative-dev-tools qt6-svg-dev libmpv-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+  qtkeychain-qt6-dev
   # run
-  qt6-qpa-plugins libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qt6-qpa-plugins qt6-wayland libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
@@ -24,12 +25,16 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth xdotool imagemagick ffmpeg mpv openssl python3 dbus-x11 dbus-daemon
     # the accessibility test: the AT-SPI bus launcher and registry
     at-spi2-core
+    # the secret store's test: a real Secret Service on the private bus
+    gnome-keyring
     # the launch benchmark: Qt's own qml runtime as the yardstick, screen grabs
     qml-qt6 x11-apps
     # memory checks of the tests that load no libmpv
     valgrind
     # fuzz harnesses (make fuzz)
     clang libclang-rt-14-dev
+    # the Wayland test: a headless compositor of its own
+    weston
     # the package test (desktop entry, metainfo, the window's properties) and the format check
     desktop-file-utils appstream x11-utils clang-format
   )

@@ -1,11 +1,11 @@
 #include "controllers/controller_registry.h"
 #include "base/debug_log.h"
 #include "appwrite_standin.h"
+#include "controller_helpers.h"
 #include "controllers/dialog_request.h"
 #include "controllers/home_controller.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
-#include "main_with_remote.h"
 #include "platform/preference_store.h"
 #include "test_environment.h"
 
@@ -28,9 +28,7 @@ class TestRemoteConfigNotices : public QObject
     MainWithRemote start()
     {
         log.clear();
-        MainWithRemote m;
-        QCoro::waitFor(m.main->onInit());
-        return m;
+        return startedMainController();
     }
     static nlohmann::ordered_json message(const nlohmann::ordered_json &count)
     {
@@ -305,7 +303,10 @@ private slots:
     {
         LoopbackServer playlists;
         playlists.setHandler([](const HttpRequest &) {
-            return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1\n", "audio/x-mpegurl");
+            // The client closes the connection once it has read the whole answer.
+            HttpResponse r = HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1\n", "audio/x-mpegurl");
+            r.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+            return r;
         });
         QVERIFY(playlists.start());
         const QByteArray closedBase = qgetenv("TELVANTO_PLAYLIST_BASE_URL");
@@ -319,8 +320,8 @@ private slots:
         QSignalSpy remoteDialogs(m.remote.get(), &RemoteController::dialogRequested);
         auto init = m.main->onInit();
         QTRY_COMPARE(playlists.requestCount("/iptv/index.m3u"), 1);
+        QTRY_COMPARE(playlists.openConnections(), 0); // the playlist has arrived, and waits
         QVERIFY(!m.remote->remoteModel().has_value());
-        QTest::qWait(200); // the playlist has arrived, and waits
         QVERIFY(m->isLoading());
         QVERIFY(m->channels().isEmpty());
         QCoro::waitFor(std::move(init));
@@ -342,7 +343,7 @@ private slots:
         QSignalSpy dialogs(remote, &RemoteController::dialogRequested);
         server.clearRequests();
         auto *home = ControllerRegistry::instance().put(new HomeController(remote, nullptr));
-        QTest::qWait(100);
+        QTest::qWait(100);                     // a quiet time on purpose: nothing is asked for
         QCOMPARE(server.requests().size(), 0); // created, but its page is not shown
         home->pageShown();
         QTRY_COMPARE(server.requests().size(), 2); // onReady, on a later turn of the loop

@@ -16,6 +16,8 @@ class VideoInput : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("controllers/video_player_controller.h")
+    Q_MOC_INCLUDE("platform/wake_lock.h")
     // What the rules act on, handed by the view.
     Q_PROPERTY(VideoPlayerController *controller READ controller WRITE setController NOTIFY controllerChanged FINAL)
     Q_PROPERTY(WakeLock *wakeLock READ wakeLock WRITE setWakeLock NOTIFY wakeLockChanged FINAL)
@@ -63,9 +65,9 @@ public:
     bool isDoubleClick(qint64 nowMs);         // and remembers the click
     int dragDirection(double y, int buttons); // and remembers the position
 
-    VideoPlayerController *controller() const { return m_controller; }
+    VideoPlayerController *controller() const;
     void setController(VideoPlayerController *controller);
-    WakeLock *wakeLock() const { return m_wakeLock; }
+    WakeLock *wakeLock() const;
     void setWakeLock(WakeLock *lock);
     bool holdsWakeLock() const { return m_holdsWakeLock; }
     void setHoldsWakeLock(bool holds);
