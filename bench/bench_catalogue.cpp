@@ -7,6 +7,7 @@
 #include "playlist/playlist_body.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -146,7 +147,8 @@ int main(int argc, char *argv[])
 
     const long idle = residentKiB();
     const long idleHeap = heapInUseKiB();
-    auto *main = ControllerRegistry::instance().put(new MainController(nullptr));
+    auto *remote = ControllerRegistry::instance().put(new RemoteController(nullptr));
+    auto *main = ControllerRegistry::instance().put(new MainController(remote, nullptr));
     while (main->isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 

@@ -85,6 +85,7 @@ set(TELVANTO_APP_SOURCES
     controllers/channel_zapping.cpp controllers/channel_zapping.h
     controllers/controller.h
     controllers/controller_registry.cpp controllers/controller_registry.h
+    controllers/dialog_request.h
     controllers/favorites_history.cpp controllers/favorites_history.h
     controllers/history_names.cpp controllers/history_names.h
     controllers/home_controller.cpp controllers/home_controller.h
@@ -92,9 +93,10 @@ set(TELVANTO_APP_SOURCES
     controllers/main_controller.cpp controllers/main_controller.h
     controllers/main_controller_catalogue.cpp
     controllers/main_controller_favorites.cpp
-    controllers/main_controller_links.cpp
-    controllers/main_controller_remote.cpp
     controllers/programme_guide.cpp controllers/programme_guide.h
+    controllers/remote_controller.cpp controllers/remote_controller.h
+    controllers/remote_controller_links.cpp
+    controllers/remote_controller_notices.cpp
     controllers/text_field_controller.h
     controllers/video_input.cpp controllers/video_input.h
     controllers/video_player_controller.cpp controllers/video_player_controller.h

@@ -2,6 +2,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "file_open_watch.h"
 #include "base/package_info.h"
 #include "loopback_server.h"
@@ -277,7 +278,13 @@ private slots:
         QTRY_VERIFY(app.findVisible("categoriesView"));
         QTRY_VERIFY(!itemWithText(app, "Languages")); // the menu has closed
         QTRY_COMPARE(m->categories(), (QStringList{"", "News", "Sports", "music"}));
+        QCOMPARE(m->listMode(), MainController::ListMode::Categories);
         app.screenshot("categories");
+        // A rebuilt sidebar (a notice arrived) shows the mode chosen in its menu.
+        ControllerRegistry::instance().find<RemoteController>()->update("sidebar");
+        QTRY_COMPARE(app.findVisible("modeMenu")->property("currentIndex").toInt(), 1);
+        QCOMPARE(app.findVisible("modeMenu")->property("displayText").toString(), QString("Categories"));
+        QTRY_VERIFY(app.findVisible("categoriesView"));
 
         // Choose the group "News".
         QTRY_VERIFY(itemWithText(app, "News"));

@@ -2,6 +2,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "loopback_server.h"
 #include "test_environment.h"
 
@@ -71,7 +72,8 @@ private slots:
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
-        main = ControllerRegistry::instance().put(new MainController(nullptr));
+        auto *remote = ControllerRegistry::instance().put(new RemoteController(nullptr));
+        main = ControllerRegistry::instance().put(new MainController(remote, nullptr));
         // Every change the list model makes in the functions below (resets,
         // removed rows) is checked against the model rules as it happens.
         new QAbstractItemModelTester(main->channelsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
@@ -93,6 +95,40 @@ private slots:
         QCOMPARE(main->channels().size(), 6);
         QCOMPARE(main->cacheFor("All Channels").size(), 6);
         QCOMPARE(main->currentChannels().size(), 6);
+    }
+
+    // The mode is the enum; its text (the sidebar's, and the specified
+    // selectedMode) and the menu's entries are made from it.
+    void modeByEnumAndByText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode"); // -1: the text names no mode, nothing changes
+        const QStringList texts = {"All Channels", "Categories", "Languages", "Countries", "Regions"};
+        for (int i = 0; i < texts.size(); ++i)
+            QTest::newRow(qPrintable(texts[i])) << texts[i] << i;
+        QTest::newRow("other case") << "regions" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void modeByEnumAndByText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        main->setListMode(MainController::ListMode::Countries);
+        QSignalSpy changed(main, &MainController::listModeChanged);
+        main->setSelectedMode(text);
+        const auto expected = mode < 0 ? MainController::ListMode::Countries : MainController::ListMode(mode);
+        QCOMPARE(main->listMode(), expected);
+        QCOMPARE(main->property("listMode").value<MainController::ListMode>(), expected);
+        QCOMPARE(main->selectedMode(), MainController::modeText(expected));
+        QCOMPARE(changed.size(), expected == MainController::ListMode::Countries ? 0 : 1);
+        const QVariantList menu = main->modeMenu();
+        QCOMPARE(menu.size(), main->modes().size());
+        QCOMPARE(main->modes().indexOf(main->selectedMode()), int(expected));
+        for (int i = 0; i < menu.size(); ++i) {
+            QCOMPARE(menu[i].toMap().value("mode").toInt(), i);
+            QCOMPARE(menu[i].toMap().value("text").toString(), main->modes()[i]);
+        }
+        main->setListMode(MainController::ListMode::AllChannels);
     }
 
     void groupedModeDownloadsOnce()

@@ -1,6 +1,7 @@
 #include "appwrite_standin.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "file_open_watch.h"
 #include "loopback_server.h"
 #include "test_pictures.h"
@@ -24,6 +25,7 @@ class TestDialogs : public QObject
     std::unique_ptr<AppwriteStandIn> backend;
     std::unique_ptr<RunningApp> app;
     MainController *main = nullptr;
+    RemoteController *remote = nullptr;
     QStringList opened;
     bool openerAccepts = true;
 
@@ -73,7 +75,7 @@ class TestDialogs : public QObject
         n["msg_type"] = "message";
         n["count"] = 7;
         backend->notices = {n};
-        main->showMessageClicked(); // as the notice button does
+        remote->showMessageClicked(); // as the notice button does
     }
 
 private slots:
@@ -99,7 +101,8 @@ private slots:
         app = std::make_unique<RunningApp>();
         QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
-        main->setUrlOpener([this](const QUrl &u) {
+        remote = ControllerRegistry::instance().find<RemoteController>();
+        remote->setUrlOpener([this](const QUrl &u) {
             opened << u.toString();
             return openerAccepts;
         });
@@ -140,7 +143,7 @@ private slots:
             fields["btn_url"] = btnUrl.toStdString();
         if (picture)
             fields["img_url"] = (server.baseUrl() + "/picture.png").toStdString();
-        QSignalSpy requests(main, &MainController::dialogRequested);
+        QSignalSpy requests(remote, &RemoteController::dialogRequested);
         showNotice(fields);
         QTRY_VERIFY(app->findVisible("messageCancel"));
         QCOMPARE(requests.size(), 1);

@@ -72,7 +72,7 @@ class TestFavoritesHistory : public QObject
     TestEnvironment env;
 
     // The playlist and the backend are unreachable: that is fine here.
-    static std::unique_ptr<MainController> start() { return startedMainController(); }
+    static MainWithRemote start() { return startedMainController(); }
     static PlaylistItemPtr channel(int n)
     {
         return makePlaylistItem("-1", QStringLiteral("Channel %1").arg(n), "", "G",

@@ -1,6 +1,7 @@
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 #include "controllers/video_input.h"
 #include "controllers/video_player_controller.h"
 #include "controllers/volume_control.h"
@@ -853,7 +854,7 @@ private slots:
         QVERIFY(app->findVisible("videoPlugOutdate"));
         app->screenshot("update-required");
         QList<QUrl> opened;
-        main->setUrlOpener([&](const QUrl &u) {
+        ControllerRegistry::instance().find<RemoteController>()->setUrlOpener([&](const QUrl &u) {
             opened << u;
             return true;
         });

@@ -2,6 +2,7 @@
 #include "base/debug_log.h"
 #include "appwrite_standin.h"
 #include "controller_helpers.h"
+#include "controllers/dialog_request.h"
 #include "controllers/home_controller.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
@@ -24,7 +25,7 @@ class TestRemoteConfigNotices : public QObject
     std::unique_ptr<AppwriteStandIn> standIn;
     QStringList log;
 
-    std::unique_ptr<MainController> start()
+    MainWithRemote start()
     {
         log.clear();
         return startedMainController();
@@ -40,7 +41,7 @@ class TestRemoteConfigNotices : public QObject
     {
         QList<QVariantMap> out;
         for (const auto &args : spy)
-            if (args.at(0).toMap().value("kind").toInt() == MainController::MessageDialog)
+            if (args.at(0).toMap().value("kind").toInt() == DialogRequest::MessageDialog)
                 out << args.at(0).toMap();
         return out;
     }
@@ -110,19 +111,19 @@ private slots:
         else
             standIn->config = nlohmann::ordered_json::parse(document.toStdString());
         auto m = start();
-        QVERIFY(m->remoteModel().has_value());
-        QCOMPARE(m->remoteModel()->status, status);
-        QCOMPARE(m->serverChecked(), serverChecked);
-        QCOMPARE(m->isVersionValid(), versionValid);
-        QCOMPARE(m->remoteModel()->configuration.valid, versionValid);
-        QCOMPARE(m->remoteModel()->configuration.devSiteUrl, devSiteUrl);
-        QCOMPARE(m->remoteModel()->configuration.updateUrl, updateUrl);
+        QVERIFY(m.remote->remoteModel().has_value());
+        QCOMPARE(m.remote->remoteModel()->status, status);
+        QCOMPARE(m.remote->serverChecked(), serverChecked);
+        QCOMPARE(m.remote->isVersionValid(), versionValid);
+        QCOMPARE(m.remote->remoteModel()->configuration.valid, versionValid);
+        QCOMPARE(m.remote->remoteModel()->configuration.devSiteUrl, devSiteUrl);
+        QCOMPARE(m.remote->remoteModel()->configuration.updateUrl, updateUrl);
         if (status == "ok") {
             QCOMPARE(log.mid(0, 4), (QStringList{"ServerChecked: true", "Current version: 1.0.0", logLine,
                                                  QString("Version valid: ") + (versionValid ? "true" : "false")}));
         } else {
             QVERIFY2(!log.isEmpty() && log.first().startsWith(logLine), qPrintable(log.join('|')));
-            QCOMPARE(m->remoteModel()->configuration.telegramUrl, QString("https://default.invalid/tg"));
+            QCOMPARE(m.remote->remoteModel()->configuration.telegramUrl, QString("https://default.invalid/tg"));
         }
     }
 
@@ -130,10 +131,10 @@ private slots:
     {
         standIn->config = nlohmann::ordered_json{{"version", "9.9.9"}};
         auto m = start();
-        QVERIFY(!m->isVersionValid());
-        QSignalSpy chosen(m.get(), &MainController::channelChosen);
-        m->onChannelTap(makePlaylistItem("-1", "X", "", "", "http://127.0.0.1:9/x"));
-        QVERIFY(m->lists()->history().isEmpty());
+        QVERIFY(!m.remote->isVersionValid());
+        QSignalSpy chosen(m.main.get(), &MainController::channelChosen);
+        m.main->onChannelTap(makePlaylistItem("-1", "X", "", "", "http://127.0.0.1:9/x"));
+        QVERIFY(m.main->lists()->history().isEmpty());
         QCOMPARE(chosen.count(), 0); // the player is never asked
         standIn->config = nlohmann::ordered_json{{"version", "1.0.0"}};
     }
@@ -180,28 +181,28 @@ private slots:
         QFETCH(qint64, storedBadgeAfterClick);
         standIn->notices = {message(count)};
         auto m = start();
-        m->prefs()->setInteger("msgCount", msgCount);
-        m->prefs()->setInteger("msgCountBadge", msgCountBadge);
-        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-        QSignalSpy updates(m.get(), &Controller::updated);
-        QCoro::waitFor(m->loadNotices("message"));
-        QCOMPARE(m->hasMessage(), button);
-        QCOMPARE(m->hasUnreadMessage(), badge);
+        m.main->prefs()->setInteger("msgCount", msgCount);
+        m.main->prefs()->setInteger("msgCountBadge", msgCountBadge);
+        QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
+        QSignalSpy updates(m.remote.get(), &Controller::updated);
+        QCoro::waitFor(m.remote->loadNotices("message"));
+        QCOMPARE(m.remote->hasMessage(), button);
+        QCOMPARE(m.remote->hasUnreadMessage(), badge);
         QCOMPARE(messageDialogs(dialogs).size(), dialogAtStart ? 1 : 0);
         if (dialogAtStart)
             QCOMPARE(messageDialogs(dialogs).first().value("dismissible").toBool(), false);
-        QCOMPARE(m->prefs()->integer("msgCount"), storedMsgCount);
+        QCOMPARE(m.main->prefs()->integer("msgCount"), storedMsgCount);
         QCOMPARE(updates.size(), button ? 1 : 0);
         if (!button)
             return;
         dialogs.clear();
-        QCoro::waitFor(m->showMessage());
+        QCoro::waitFor(m.remote->showMessage());
         QCOMPARE(messageDialogs(dialogs).size(), 1);
         QCOMPARE(messageDialogs(dialogs).first().value("dismissible").toBool(), true);
         QCOMPARE(messageDialogs(dialogs).first().value("title").toString(), QString("News"));
-        QCOMPARE(m->prefs()->integer("msgCountBadge"), storedBadgeAfterClick);
-        QVERIFY(!m->hasUnreadMessage());
-        QVERIFY(m->hasMessage());
+        QCOMPARE(m.main->prefs()->integer("msgCountBadge"), storedBadgeAfterClick);
+        QVERIFY(!m.remote->hasUnreadMessage());
+        QVERIFY(m.remote->hasMessage());
     }
 
     // The counters are read back from the file at the next start: a notice
@@ -222,13 +223,13 @@ private slots:
         standIn->notices = {message(count)};
         {
             auto m = start();
-            m->prefs()->setInteger("msgCount", 0);
-            m->prefs()->setInteger("msgCountBadge", 0);
-            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-            QCoro::waitFor(m->loadNotices("message"));
+            m.main->prefs()->setInteger("msgCount", 0);
+            m.main->prefs()->setInteger("msgCountBadge", 0);
+            QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
+            QCoro::waitFor(m.remote->loadNotices("message"));
             QCOMPARE(messageDialogs(dialogs).size(), 1);
             if (opened)
-                QCoro::waitFor(m->showMessage());
+                QCoro::waitFor(m.remote->showMessage());
         } // the program ends
         {
             const PreferenceStore file(PreferenceStore::defaultFileName(), nullptr);
@@ -237,14 +238,14 @@ private slots:
         }
         for (int run = 0; run < 2; ++run) {
             auto m = start();
-            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-            QCoro::waitFor(m->loadNotices("message"));
+            QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
+            QCoro::waitFor(m.remote->loadNotices("message"));
             QVERIFY(messageDialogs(dialogs).isEmpty()); // closed stays closed
-            QVERIFY(m->hasMessage());
-            QCOMPARE(m->hasUnreadMessage(), !opened);
+            QVERIFY(m.remote->hasMessage());
+            QCOMPARE(m.remote->hasUnreadMessage(), !opened);
             if (opened)
                 break;
-            QCoro::waitFor(m->showMessage()); // opened now: off from the next start on
+            QCoro::waitFor(m.remote->showMessage()); // opened now: off from the next start on
             opened = true;
         }
     }
@@ -254,22 +255,22 @@ private slots:
         standIn->notices = {{{"msg_type", "promotion"}, {"count", 5}, {"title", "Promo"}}};
         for (int run = 0; run < 2; ++run) {
             auto m = start();
-            QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-            QCoro::waitFor(m->loadNotices("promotion"));
-            QCoro::waitFor(m->loadNotices("message"));
+            QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
+            QCoro::waitFor(m.remote->loadNotices("promotion"));
+            QCoro::waitFor(m.remote->loadNotices("message"));
             QCOMPARE(messageDialogs(dialogs).size(), 1);
             QCOMPARE(messageDialogs(dialogs).first().value("title").toString(), QString("Promo"));
-            QVERIFY(!m->hasMessage());
+            QVERIFY(!m.remote->hasMessage());
             QVERIFY(log.contains("Error fetching message: Exception: No message found for the specified type"));
         }
         standIn->notices = {message(nullptr)}; // no count: counts as 0
         auto m = start();
-        QCoro::waitFor(m->loadNotices("message"));
-        QVERIFY(!m->hasMessage());
+        QCoro::waitFor(m.remote->loadNotices("message"));
+        QVERIFY(!m.remote->hasMessage());
         standIn->notices = {message(2.0)}; // a real number: the notice cannot be read
-        QCoro::waitFor(m->loadNotices("message"));
-        QVERIFY(!m->hasMessage());
-        QCOMPARE(m->messageModel()->status, QString("error"));
+        QCoro::waitFor(m.remote->loadNotices("message"));
+        QVERIFY(!m.remote->hasMessage());
+        QCOMPARE(m.remote->messageModel()->status, QString("error"));
         QVERIFY(log.last().startsWith("Error fetching message: "));
     }
 
@@ -277,21 +278,21 @@ private slots:
     {
         standIn->notices = {message(4)};
         auto m = start();
-        QCoro::waitFor(m->loadNotices("message"));
-        QVERIFY(m->hasMessage());
+        QCoro::waitFor(m.remote->loadNotices("message"));
+        QVERIFY(m.remote->hasMessage());
         standIn->notices.clear();
-        QSignalSpy updates(m.get(), &Controller::updated);
-        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-        QCoro::waitFor(m->showMessage());
-        QVERIFY(!m->hasMessage());
+        QSignalSpy updates(m.remote.get(), &Controller::updated);
+        QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
+        QCoro::waitFor(m.remote->showMessage());
+        QVERIFY(!m.remote->hasMessage());
         QCOMPARE(updates.size(), 1);
         QVERIFY(messageDialogs(dialogs).isEmpty());
         QVERIFY(log.contains("No message found"));
         standIn->override = HttpResponse::text("<html>down</html>", "text/html", 502); // unreachable
         standIn->notices = {message(4)};
-        QCoro::waitFor(m->loadNotices("message"));
-        QCoro::waitFor(m->showMessage());
-        QVERIFY(!m->hasMessage());
+        QCoro::waitFor(m.remote->loadNotices("message"));
+        QCoro::waitFor(m.remote->showMessage());
+        QVERIFY(!m.remote->hasMessage());
         QVERIFY(log.last().startsWith("Appwrite error: <html>down</html>"));
         standIn->override.reset();
     }
@@ -314,37 +315,40 @@ private slots:
         HttpResponse late = AppwriteStandIn::error(503, "general_unavailable", "later");
         late.headDelayMs = 3000;
         standIn->override = late;
-        auto m = std::make_unique<MainController>(nullptr);
-        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
-        auto init = m->onInit();
+        MainWithRemote m;
+        QSignalSpy dialogs(m.main.get(), &MainController::dialogRequested);
+        QSignalSpy remoteDialogs(m.remote.get(), &RemoteController::dialogRequested);
+        auto init = m.main->onInit();
         QTRY_COMPARE(playlists.requestCount("/iptv/index.m3u"), 1);
         QTRY_COMPARE(playlists.openConnections(), 0); // the playlist has arrived, and waits
-        QVERIFY(!m->remoteModel().has_value());
+        QVERIFY(!m.remote->remoteModel().has_value());
         QVERIFY(m->isLoading());
         QVERIFY(m->channels().isEmpty());
         QCoro::waitFor(std::move(init));
         standIn->override.reset();
         qputenv("TELVANTO_PLAYLIST_BASE_URL", closedBase);
-        QVERIFY(m->remoteModel().has_value());
+        QVERIFY(m.remote->remoteModel().has_value());
         QCOMPARE(m->channels().size(), 1);
         QVERIFY(!m->isLoading());
         QCOMPARE(dialogs.count(), 0);
+        QCOMPARE(remoteDialogs.count(), 0);
     }
 
     void homeControllerStartsBothLookups()
     {
         standIn->notices = {message(1), {{"msg_type", "promotion"}, {"count", 1}}};
-        auto *m = ControllerRegistry::instance().put(new MainController(nullptr));
-        QTRY_VERIFY(m->remoteModel().has_value()); // its start-up has read the configuration
-        QSignalSpy dialogs(m, &MainController::dialogRequested);
+        auto *remote = ControllerRegistry::instance().put(new RemoteController(nullptr));
+        ControllerRegistry::instance().put(new MainController(remote, nullptr));
+        QTRY_VERIFY(remote->remoteModel().has_value()); // its start-up has read the configuration
+        QSignalSpy dialogs(remote, &RemoteController::dialogRequested);
         server.clearRequests();
-        auto *home = ControllerRegistry::instance().put(new HomeController(m, nullptr));
+        auto *home = ControllerRegistry::instance().put(new HomeController(remote, nullptr));
         QTest::qWait(100);                     // a quiet time on purpose: nothing is asked for
         QCOMPARE(server.requests().size(), 0); // created, but its page is not shown
         home->pageShown();
         QTRY_COMPARE(server.requests().size(), 2); // onReady, on a later turn of the loop
         QTRY_COMPARE(messageDialogs(dialogs).size(), 2);
-        QVERIFY(m->hasMessage());
+        QVERIFY(remote->hasMessage());
         ControllerRegistry::instance().clear();
     }
 
@@ -390,19 +394,19 @@ private slots:
         }
         auto m = start();
         QStringList seen;
-        m->setUrlOpener([&](const QUrl &u) {
+        m.remote->setUrlOpener([&](const QUrl &u) {
             seen << u.toString();
             return openerAccepts;
         });
-        QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
+        QSignalSpy dialogs(m.remote.get(), &RemoteController::dialogRequested);
         if (which == "site")
-            m->showDevSite();
+            m.remote->showDevSite();
         else if (which == "telegram")
-            m->openTelegram();
+            m.remote->openTelegram();
         else if (which == "update")
-            m->downloadUpdate();
+            m.remote->downloadUpdate();
         else
-            m->sendEmail();
+            m.remote->sendEmail();
         QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
         if (errorText.isEmpty()) {
             QVERIFY(dialogs.isEmpty());

@@ -7,6 +7,7 @@
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
+#include "controllers/remote_controller.h"
 #include "controllers/video_player_controller.h"
 
 #include <QPointer>
@@ -29,8 +30,11 @@ VideoPlayerController *createPlayerController(MainController *main)
 void dependencies()
 {
     auto &registry = ControllerRegistry::instance();
-    auto *main = registry.find<MainController>();
-    registry.lazyPut<HomeController>([main] { return new HomeController(main, nullptr); });
+    // The remote side first: the main controller's start, which begins as it
+    // is put, calls its steps and waits for its configuration.
+    auto *remote = registry.put(new RemoteController(nullptr));
+    auto *main = registry.put(new MainController(remote, nullptr));
+    registry.lazyPut<HomeController>([remote] { return new HomeController(remote, nullptr); });
     // The player is created at the first channel chosen.
     registry.lazyPut<VideoPlayerController>([main] { return createPlayerController(main); });
     HistoryNames::create(nullptr, nullptr)->setLists(main ? main->lists() : nullptr);

@@ -146,7 +146,6 @@ QQuickWindow *start(QQmlApplicationEngine &engine, bool muteDebugLog)
     if (muteDebugLog)
         DebugLog::muteUnlessRequested();
     auto &registry = ControllerRegistry::instance();
-    registry.put(new MainController(nullptr));
     AppBindings::dependencies();
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     // The engine cancels waiting logo requests from its image thread while it

@@ -1,7 +1,7 @@
 #include "home_controller.h"
 
 #include "controllers/controller_registry.h"
-#include "controllers/main_controller.h"
+#include "controllers/remote_controller.h"
 
 #include <QJSEngine>
 
@@ -9,7 +9,7 @@ HomeController *HomeController::create(QQmlEngine *, QJSEngine *)
 {
     auto &registry = ControllerRegistry::instance();
     if (!registry.isRegistered<HomeController>()) // only when the bindings did not register one
-        registry.put(new HomeController(registry.find<MainController>(), nullptr));
+        registry.put(new HomeController(registry.find<RemoteController>(), nullptr));
     return ControllerRegistry::forQml<HomeController>();
 }
 
@@ -27,9 +27,9 @@ void HomeController::onReady()
 
 void HomeController::startLookups()
 {
-    if (!m_shown || !m_ready || m_started || !m_mainController)
+    if (!m_shown || !m_ready || m_started || !m_remote)
         return;
     m_started = true;
-    m_mainController->loadNotices(QStringLiteral("promotion"));
-    m_mainController->loadNotices(QStringLiteral("message"));
+    m_remote->loadNotices(QStringLiteral("promotion"));
+    m_remote->loadNotices(QStringLiteral("message"));
 }

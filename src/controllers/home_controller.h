@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class MainController;
+class RemoteController;
 class QQmlEngine;
 class QJSEngine;
 
@@ -17,12 +17,9 @@ class HomeController : public Controller
     QML_ELEMENT
     QML_SINGLETON
 public:
-    // The wiring hands over the main controller. No default constructor:
-    // QML uses create().
-    HomeController(MainController *mainController, QObject *parent)
-        : Controller(parent),
-          m_mainController(mainController)
-    {}
+    // The wiring hands over the remote side, which reads the notices. No
+    // default constructor: QML uses create().
+    HomeController(RemoteController *remote, QObject *parent) : Controller(parent), m_remote(remote) {}
     static HomeController *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void pageShown();
@@ -31,7 +28,7 @@ public:
 private:
     void startLookups();
 
-    QPointer<MainController> m_mainController;
+    QPointer<RemoteController> m_remote;
     bool m_shown = false;
     bool m_ready = false;
     bool m_started = false;

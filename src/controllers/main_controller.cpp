@@ -1,22 +1,20 @@
 #include "main_controller.h"
 
-#include "backend/backend_client.h"
-#include "backend/database_service.h"
 #include "base/assign_if_changed.h"
 #include "base/settings.h"
 #include "catalogue/playlist_loader.h"
 #include "controllers/controller_registry.h"
+#include "controllers/dialog_request.h"
 #include "controllers/favorites_history.h"
+#include "controllers/remote_controller.h"
 #include "platform/preference_store.h"
 
-#include <QDesktopServices>
 #include <QJSEngine>
 #include <QQmlEngine>
-#include <QStandardPaths>
 
-MainController::MainController(QObject *parent)
+MainController::MainController(RemoteController *remote, QObject *parent)
     : Controller(parent),
-      m_client(new BackendClient(Settings::appwriteEndpoint(), QString(), this)),
+      m_remote(remote),
       m_playlistLoader(new PlaylistLoader(this)),
       m_lists(new FavoritesHistory(this))
 {
@@ -29,7 +27,6 @@ MainController::MainController(QObject *parent)
         if (!m_isBrowseMode)
             m_channels.removeItem(item.data()); // its row only: a search in the list stays
     });
-    m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
 MainController::~MainController() = default;
@@ -42,27 +39,28 @@ MainController *MainController::create(QQmlEngine *, QJSEngine *)
 QCoro::Task<> MainController::onInit()
 {
     // 1. the registry has already arranged onReady after the next frame.
-    // 2. package information
-    m_packageInfo = PackageInfo::current();
-    // 3. preference store
+    // 2. package information (the remote side's: the version gate and the About dialog)
+    m_remote->readPackageInfo();
+    // 3. preference store, this controller's, shared with the notice counters
     m_prefs = new PreferenceStore(this);
+    m_remote->setStore(m_prefs);
     // 4. backend client, not waited for
-    connectBackend();
+    m_remote->connectBackend();
     // The playlist does not depend on the remote configuration: it downloads
     // beside it (and while the window draws its first frames) and is taken
     // up in step 8, as if asked for there.
-    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::AllChannels));
+    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(originOf(ListMode::AllChannels).url);
     // 5, 6. favourites and history
     m_lists->setStore(m_prefs);
     m_lists->loadFavorites();
     m_lists->loadHistory();
     // 7. remote configuration, waited for; it never fails
-    co_await loadRemoteConfiguration();
+    co_await m_remote->loadRemoteConfiguration();
     // 8. the "All Channels" playlist
     showPlaylist(co_await std::move(allChannels));
     // 9. only a playlist with channels replaces the splash
     if (!channels().isEmpty()) {
-        m_caches[size_t(ListMode::AllChannels)] = channels();
+        m_caches[originOf(ListMode::AllChannels).key] = channels();
         m_currentChannels = channels();
         setIsLoading(false);
     }
@@ -71,10 +69,7 @@ QCoro::Task<> MainController::onInit()
             Qt::UniqueConnection);
 }
 
-QString MainController::version() const
-{
-    return m_packageInfo ? m_packageInfo->version : PackageInfo::current().version;
-}
+bool MainController::isVersionValid() const { return m_remote->isVersionValid(); }
 
 namespace {
 // Each list mode's text and playlist, in ListMode's order.
@@ -110,8 +105,17 @@ QStringList MainController::modes() const
 {
     QStringList texts;
     for (const ModeEntry &e : kModeTable)
-        texts << QString::fromUtf8(e.text);
+        texts << modeText(e.mode);
     return texts;
+}
+
+QVariantList MainController::modeMenu() const
+{
+    QVariantList entries;
+    for (const ModeEntry &e : kModeTable)
+        entries << QVariantMap{{QStringLiteral("mode"), int(e.mode)}, // QML reads an enum as its number
+                               {QStringLiteral("text"), modeText(e.mode)}};
+    return entries;
 }
 
 QString MainController::playlistUrl(ListMode mode)
@@ -119,7 +123,13 @@ QString MainController::playlistUrl(ListMode mode)
     return Settings::playlistBaseUrl() + QString::fromUtf8(entryOf(mode).path);
 }
 
-const PlaylistItems &MainController::cacheFor(const QString &modeText) const
+MainController::ListOrigin MainController::originOf(ListMode mode)
+{
+    // The collection's path names the list: stable whatever server it is read from.
+    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels};
+}
+
+PlaylistItems MainController::cacheFor(const QString &modeText) const
 {
     return cacheFor(modeFromText(modeText).value_or(ListMode::AllChannels));
 }
@@ -134,22 +144,17 @@ void MainController::showPlaylist(PlaylistResult result)
     if (!result.ok())
         openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     else
-        keepPlaylist(ListMode::AllChannels, result);
-    m_channels.setItems(result.ok() ? m_caches[size_t(ListMode::AllChannels)] : PlaylistItems());
+        keepPlaylist(originOf(ListMode::AllChannels).key, result);
+    m_channels.setItems(result.ok() ? cacheFor(ListMode::AllChannels) : PlaylistItems());
 }
 
-void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
+void MainController::keepPlaylist(const QString &key, PlaylistResult &result)
 {
-    m_caches[size_t(mode)] = std::move(*result.items);
+    m_caches[key] = std::move(*result.items);
     emit playlistKept(result.headers, result.guide);
 }
 
-QVariantMap MainController::errorDialog(const QString &message) const
-{
-    return {{QStringLiteral("kind"), int(ErrorDialog)},
-            {QStringLiteral("title"), QStringLiteral("Error")},
-            {QStringLiteral("message"), message}};
-}
+QVariantMap MainController::errorDialog(const QString &message) const { return DialogRequest::error(message); }
 
 void MainController::openDialog(const QVariantMap &dialog) { emit dialogRequested(dialog); }
 
@@ -157,24 +162,6 @@ void MainController::setIsLoading(bool v)
 {
     if (assignIfChanged(m_isLoading, v))
         emit isLoadingChanged();
-}
-
-void MainController::setIsVersionValid(bool v)
-{
-    if (assignIfChanged(m_isVersionValid, v))
-        emit isVersionValidChanged();
-}
-
-void MainController::setHasMessage(bool v)
-{
-    if (assignIfChanged(m_hasMessage, v))
-        emit hasMessageChanged();
-}
-
-void MainController::setHasUnreadMessage(bool v)
-{
-    if (assignIfChanged(m_hasUnreadMessage, v))
-        emit hasUnreadMessageChanged();
 }
 
 void MainController::setShowChannels(bool v)
@@ -200,7 +187,7 @@ void MainController::setIsListLoading(bool v)
 void MainController::setListMode(ListMode mode)
 {
     if (assignIfChanged(m_selectedMode, mode))
-        emit selectedModeChanged();
+        emit listModeChanged();
 }
 
 void MainController::setSelectedMode(const QString &text)

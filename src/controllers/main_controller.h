@@ -1,35 +1,30 @@
 #pragma once
-#include "base/package_info.h"
 #include "controllers/channel_list_model.h"
 #include "playlist/guide_refs.h"
 #include "playlist/stream_options.h"
 #include "controllers/controller.h"
 #include "controllers/text_field_controller.h"
-#include "models/message_model.h"
-#include "models/remote_model.h"
 
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <array>
+#include <QHash>
 #include <memory>
 #include <optional>
 
 class PlaylistLoader;
 struct PlaylistResult;
-class BackendClient;
-class DatabaseService;
-struct RemoteDocument;
-struct RemoteDocumentList;
-struct BackendFailure;
-template<typename T> class BackendResult;
 class FavoritesHistory;
 class PreferenceStore;
+class RemoteController;
 class QQmlEngine;
 class QJSEngine;
 
-// The program's central controller: catalogue, favourites and history,
-// remote configuration and notices.
+// The program's central controller: the list modes and their caches, the
+// group filter, the search, and the favourites list. It owns the preference
+// store and the favourites and history. Its start waits for the remote
+// configuration, which the RemoteController it is handed reads.
 class MainController : public Controller
 {
     Q_OBJECT
@@ -37,30 +32,27 @@ class MainController : public Controller
     QML_SINGLETON
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged FINAL)
     Q_PROPERTY(bool isListLoading READ isListLoading NOTIFY isListLoadingChanged FINAL)
-    Q_PROPERTY(bool isVersionValid READ isVersionValid NOTIFY isVersionValidChanged FINAL)
-    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY hasMessageChanged FINAL)
-    Q_PROPERTY(bool hasUnreadMessage READ hasUnreadMessage NOTIFY hasUnreadMessageChanged FINAL)
-    Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY selectedModeChanged FINAL)
+    Q_PROPERTY(ListMode listMode READ listMode WRITE setListMode NOTIFY listModeChanged FINAL)
+    // The mode's text, and the texts of all modes in the menu's order.
+    Q_PROPERTY(QString selectedMode READ selectedMode WRITE setSelectedMode NOTIFY listModeChanged FINAL)
     Q_PROPERTY(bool showChannels READ showChannels NOTIFY showChannelsChanged FINAL)
     Q_PROPERTY(bool isBrowseMode READ isBrowseMode NOTIFY isBrowseModeChanged FINAL)
     // Views also read it again through the isListLoading pulse.
     Q_PROPERTY(QStringList categories READ categories NOTIFY categoriesChanged FINAL)
     Q_PROPERTY(ChannelListModel *channels READ channelsModel CONSTANT FINAL)
     Q_PROPERTY(TextFieldController *searchController READ searchController CONSTANT FINAL)
-    Q_PROPERTY(QString version READ version CONSTANT FINAL)
     Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
+    // The mode menu's entries, in its order: {mode: ListMode, text}.
+    Q_PROPERTY(QVariantList modeMenu READ modeMenu CONSTANT FINAL)
 
 public:
-    // Takes a parent so that QML uses create() instead of constructing its own.
-    explicit MainController(QObject *parent);
+    // The remote side must outlive it. Takes a parent so that QML uses
+    // create() instead of constructing its own.
+    MainController(RemoteController *remote, QObject *parent);
     ~MainController() override;
     static MainController *create(QQmlEngine *, QJSEngine *);
 
     QCoro::Task<> onInit() override;
-
-    // What a dialog request (dialogRequested) asks for, under its "kind".
-    enum DialogKind { ErrorDialog, MessageDialog };
-    Q_ENUM(DialogKind)
 
     // The list modes, in the sidebar's order; modeText gives what it shows.
     enum class ListMode { AllChannels, Categories, Languages, Countries, Regions };
@@ -69,12 +61,24 @@ public:
     static QString modeText(ListMode mode);
     static std::optional<ListMode> modeFromText(const QString &text);
 
+    // What fills a list: the key its records are kept under for the run, the
+    // playlist's address, and whether it shows its group titles first. The
+    // collection's modes are one kind of origin; the choosing, the caches and
+    // the "last choice decides" rule work on origins, so a playlist of the
+    // user's own can be one beside them under a key of its own.
+    struct ListOrigin
+    {
+        QString key;
+        QString url;
+        bool grouped = false;
+    };
+    static ListOrigin originOf(ListMode mode);
+
     // --- state (see the field list of the controller) ---
     bool isLoading() const { return m_isLoading; }
     bool isListLoading() const { return m_isListLoading; }
-    bool isVersionValid() const { return m_isVersionValid; }
-    bool hasMessage() const { return m_hasMessage; }
-    bool hasUnreadMessage() const { return m_hasUnreadMessage; }
+    // The remote configuration's version gate: no channel is chosen while it is closed.
+    bool isVersionValid() const;
     ListMode listMode() const { return m_selectedMode; }
     void setListMode(ListMode mode);
     // The mode by its text (the sidebar's); a text that names no mode changes nothing.
@@ -90,18 +94,12 @@ public:
     // The favourites and the history, shared with the playback controller.
     FavoritesHistory *lists() const { return m_lists; }
     TextFieldController *searchController() { return &m_searchController; }
-    const PlaylistItems &cacheFor(ListMode mode) const { return m_caches[size_t(mode)]; }
-    const PlaylistItems &cacheFor(const QString &modeText) const; // All Channels' for an unknown text
-    bool serverChecked() const { return m_serverChecked; }
-    const std::optional<RemoteModel> &remoteModel() const { return m_remoteModel; }
-    const std::optional<MessageModel> &messageModel() const { return m_messageModel; }
-    const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
+    PlaylistItems cacheFor(ListMode mode) const { return m_caches.value(originOf(mode).key); }
+    PlaylistItems cacheFor(const QString &modeText) const; // All Channels' for an unknown text
     PreferenceStore *prefs() const { return m_prefs; }
-    BackendClient *client() const { return m_client; }
-    DatabaseService *databases() const { return m_databases.get(); }
     PlaylistLoader *playlistLoader() const { return m_playlistLoader; }
-    QString version() const;
     QStringList modes() const;
+    QVariantList modeMenu() const;
 
     static QString playlistUrl(ListMode mode);
 
@@ -109,16 +107,19 @@ public:
     QCoro::Task<> fetchPlaylist(QString url);
     // Shows a downloaded playlist, or the error dialog and an empty list.
     void showPlaylist(PlaylistResult result);
-    // A downloaded playlist becomes its mode's cache; its stream headers and
-    // guides are kept whether or not the mode is still shown.
-    void keepPlaylist(ListMode mode, PlaylistResult &result);
+    // A downloaded playlist becomes its origin's cache; its stream headers
+    // and guides are kept whether or not the origin is still shown.
+    void keepPlaylist(const QString &key, PlaylistResult &result);
     QVariantMap errorDialog(const QString &message) const;
     void openDialog(const QVariantMap &dialog);
 
     // --- list modes, group filter, search ---
     Q_INVOKABLE void loadList(); // started without waiting by the sidebar
     QCoro::Task<> loadListAsync();
-    QCoro::Task<> downloadChannels(QString url);
+    // Shows the list an origin fills, from its cache or downloaded; a later
+    // choice of what the list shows takes over.
+    QCoro::Task<> chooseList(ListOrigin origin);
+    QCoro::Task<> downloadChannels(ListOrigin origin);
     QCoro::Task<PlaylistResult> regionsFromCountries();
     void collectGroupTitles();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
@@ -131,37 +132,10 @@ public:
     Q_INVOKABLE void removeFromFavoritesAt(int row);
     void removeFromFavorites(const PlaylistItemPtr &item);
 
-    // --- remote configuration, notices, links ---
-    void connectBackend();
-    QCoro::Task<> loadRemoteConfiguration();
-    void setDefaultRemoteConfig();
-    QCoro::Task<> loadNotices(QString type);
-    void setDefaultMessage();
-    void handlePromoMessage();
-    void handleMessageNotification();
-    Q_INVOKABLE void showMessageClicked();
-    QCoro::Task<> showMessage();
-    void handleMessageError();
-    Q_INVOKABLE void downloadUpdate();
-    Q_INVOKABLE void showDevSite();
-    Q_INVOKABLE void sendEmail();
-    Q_INVOKABLE void openTelegram();
-    Q_INVOKABLE void openLink(const QString &link); // a notice's button
-    // Opens an outside link when its scheme is http or https; otherwise, or
-    // when the opener refuses, shows the error dialog with failureText.
-    QCoro::Task<bool> openExternalLink(QString link, QString failureText);
-
-    // Sets what the link opener answers; tests replace the system's.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
-
 signals:
     void isLoadingChanged();
     void isListLoadingChanged();
-    void isVersionValidChanged();
-    void hasMessageChanged();
-    void hasUnreadMessageChanged();
-    void selectedModeChanged();
+    void listModeChanged();
     void showChannelsChanged();
     void isBrowseModeChanged();
     void categoriesChanged();
@@ -176,33 +150,18 @@ signals:
 private:
     void setIsLoading(bool v);
     void setIsListLoading(bool v);
-    void setIsVersionValid(bool v);
-    void setHasMessage(bool v);
-    void setHasUnreadMessage(bool v);
     void setShowChannels(bool v);
     void setIsBrowseMode(bool v);
     void pulse();
     void onSearchFieldChanged();
     void setCategories(QStringList titles);
-    void openMessageDialog(const MessageModel &model, bool dismissible);
-    void applyRemoteConfig(const BackendResult<RemoteDocument> &document);
-    void applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list);
-    void applyShowMessage(const BackendResult<RemoteDocumentList> &list);
 
     // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
-    BackendClient *m_client = nullptr;
-    std::unique_ptr<DatabaseService> m_databases;
-    PreferenceStore *m_prefs = nullptr;
-    std::optional<PackageInfo> m_packageInfo;
+    RemoteController *m_remote;
+    PreferenceStore *m_prefs = nullptr; // shared with the favourites and history and the notice counters
     PlaylistLoader *m_playlistLoader = nullptr;
     bool m_isLoading = true;
     bool m_isListLoading = false;
-    bool m_serverChecked = false;
-    bool m_isVersionValid = true;
-    std::optional<RemoteModel> m_remoteModel;
-    std::optional<MessageModel> m_messageModel;
-    bool m_hasMessage = false;
-    bool m_hasUnreadMessage = false;
     ListMode m_selectedMode = ListMode::AllChannels;
     bool m_showChannels = true;
     PlaylistItems m_currentChannels;
@@ -211,9 +170,7 @@ private:
     ChannelListModel m_channels;
     FavoritesHistory *m_lists; // favorites and history
     QStringList m_categories;
-    std::array<PlaylistItems, kListModes> m_caches; // by ListMode; empty until loaded
+    QHash<QString, PlaylistItems> m_caches; // by origin's key; none or empty until loaded
     bool m_isBrowseMode = true;
     quint64 m_listChoice = 0; // counts the choices of what the list shows; the last one's download shows
-
-    UrlOpener m_urlOpener;
 };

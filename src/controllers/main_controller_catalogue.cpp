@@ -16,37 +16,37 @@ void MainController::pulse()
 
 void MainController::loadList() { loadListAsync(); }
 
-QCoro::Task<> MainController::loadListAsync()
+QCoro::Task<> MainController::loadListAsync() { co_await chooseList(originOf(m_selectedMode)); }
+
+QCoro::Task<> MainController::chooseList(ListOrigin origin)
 {
-    const ListMode mode = m_selectedMode;
     const quint64 choice = ++m_listChoice;
     m_searchController.clear();
     setIsListLoading(true);
-    co_await downloadChannels(playlistUrl(mode));
+    co_await downloadChannels(origin);
     // A later choice owns what is shown: this one only filled its cache.
     if (choice != m_listChoice)
         co_return;
-    setShowChannels(mode == ListMode::AllChannels);
+    setShowChannels(!origin.grouped);
     setIsListLoading(false);
 }
 
-QCoro::Task<> MainController::downloadChannels(QString url)
+QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
 {
-    const ListMode mode = m_selectedMode;
     const quint64 choice = m_listChoice;
-    if (m_caches[size_t(mode)].isEmpty()) {
-        PlaylistResult result = co_await m_playlistLoader->fetchPlaylist(url);
-        if (mode == ListMode::Regions && result.httpStatus == 404)
+    if (m_caches.value(origin.key).isEmpty()) {
+        PlaylistResult result = co_await m_playlistLoader->fetchPlaylist(origin.url);
+        if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404)
             result = co_await regionsFromCountries();
         if (result.ok())
-            keepPlaylist(mode, result);
+            keepPlaylist(origin.key, result);
         if (choice != m_listChoice)
             co_return; // the user has chosen something else meanwhile
         if (!result.ok())
             openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
     }
-    m_channels.setItems(m_caches[size_t(mode)]); // empty after a failed or empty download
-    if (mode != ListMode::AllChannels)
+    m_channels.setItems(m_caches.value(origin.key)); // empty after a failed or empty download
+    if (origin.grouped)
         collectGroupTitles();
     m_currentChannels = channels();
 }
@@ -58,16 +58,17 @@ QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
 {
     DebugLog::write(logControllers(), QString::fromUtf8("No region playlist: regions built from the country playlist"));
     PlaylistResult result;
-    if (m_caches[size_t(ListMode::Countries)].isEmpty()) {
-        PlaylistResult countries = co_await m_playlistLoader->fetchPlaylist(playlistUrl(ListMode::Countries));
+    const ListOrigin countryList = originOf(ListMode::Countries);
+    if (m_caches.value(countryList.key).isEmpty()) {
+        PlaylistResult countries = co_await m_playlistLoader->fetchPlaylist(countryList.url);
         if (!countries.ok()) {
             result.error = countries.error;
             co_return result;
         }
-        keepPlaylist(ListMode::Countries, countries);
+        keepPlaylist(countryList.key, countries);
     }
     result.items =
-        RegionFallback::regionsFromCountries(m_caches[size_t(ListMode::Countries)], RegionFallback::shippedTable());
+        RegionFallback::regionsFromCountries(m_caches.value(countryList.key), RegionFallback::shippedTable());
     co_return result;
 }
 
@@ -168,7 +169,7 @@ void MainController::toggleSearchMode(bool browse)
     m_channels.clear();
     if (browse) {
         setListMode(ListMode::AllChannels);
-        m_channels.setItems(m_caches[size_t(ListMode::AllChannels)]);
+        m_channels.setItems(cacheFor(ListMode::AllChannels));
     } else {
         m_channels.setItems(m_lists->favorites());
         setShowChannels(true);
@@ -185,7 +186,7 @@ void MainController::onChannelTapAt(int row)
 
 void MainController::onChannelTap(const PlaylistItemPtr &item)
 {
-    if (!m_isVersionValid)
+    if (!isVersionValid())
         return;
     emit channelChosen(item);
 }

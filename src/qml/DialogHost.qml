@@ -20,13 +20,20 @@ Item {
 
     function openAbout() { return show(aboutDialog, {}) }
 
+    function request(request) {
+        if (request.kind === DialogRequest.ErrorDialog)
+            show(errorDialog, { message: request.message, boxWidth: host.width / 3 })
+        else if (request.kind === DialogRequest.MessageDialog)
+            show(messageDialog, { model: request, dismissible: request.dismissible })
+    }
+
+    // Both controllers ask for dialogs; each request opens as it is made.
     Connections {
         target: MainController
-        function onDialogRequested(request) {
-            if (request.kind === MainController.ErrorDialog)
-                host.show(errorDialog, { message: request.message, boxWidth: host.width / 3 })
-            else if (request.kind === MainController.MessageDialog)
-                host.show(messageDialog, { model: request, dismissible: request.dismissible })
-        }
+        function onDialogRequested(request) { host.request(request) }
+    }
+    Connections {
+        target: RemoteController
+        function onDialogRequested(request) { host.request(request) }
     }
 }

@@ -60,7 +60,7 @@ Dialog {
                     Label {
                         objectName: "aboutVersion"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Version: " + MainController.version
+                        text: "Version: " + RemoteController.version
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.aboutLineSize
                     }
@@ -79,20 +79,20 @@ Dialog {
                     objectName: "aboutWebsite"
                     text: "Website"
                     glyph: "language"
-                    onClicked: MainController.showDevSite()
+                    onClicked: RemoteController.showDevSite()
                 }
                 RaisedButton {
                     objectName: "aboutTelegram"
                     text: "Telegram"
                     glyph: "\uf2c6"
                     glyphFamily: "FontAwesome"
-                    onClicked: MainController.openTelegram()
+                    onClicked: RemoteController.openTelegram()
                 }
                 RaisedButton {
                     objectName: "aboutEmail"
                     text: "Email"
                     glyph: "email"
-                    onClicked: MainController.sendEmail()
+                    onClicked: RemoteController.sendEmail()
                 }
             }
         }

@@ -104,7 +104,7 @@ Dialog {
             onClicked: {
                 const link = dialog.model.btnUrl || ""
                 if (link !== "")
-                    MainController.openLink(link)
+                    RemoteController.openLink(link)
             }
         }
         RaisedButton {

@@ -102,7 +102,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: area.controller.currentName !== "" ? videoView
-                           : (MainController.isVersionValid ? plug : outdated)
+                           : (RemoteController.isVersionValid ? plug : outdated)
         }
 
         Item { Layout.preferredHeight: 8 }

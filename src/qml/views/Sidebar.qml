@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Telvanto
 
 // The sidebar: window buttons, browse/favourites switch, browsing controls,
-// the list area and the footer. The whole of it is rebuilt on the
-// controller's "sidebar" update.
+// the list area and the footer. The whole of it is rebuilt on the remote
+// controller's "sidebar" update (the notice button and its badge).
 Item {
     id: sidebar
     objectName: "sidebar"
@@ -42,7 +42,7 @@ Item {
             content.item.focusPane(reason)
     }
     Connections {
-        target: MainController
+        target: RemoteController
         function onUpdated(tag) {
             if (tag === "sidebar") {
                 content.active = false
@@ -69,7 +69,7 @@ Item {
                 else
                     modeSwitch.focusSelected(reason)
             }
-            Component.onCompleted: noticePresentAtBuild = MainController.hasMessage
+            Component.onCompleted: noticePresentAtBuild = RemoteController.hasMessage
             property bool noticePresentAtBuild: false
 
             // 1. the window's buttons lie over this strip, which also moves the window
@@ -128,13 +128,15 @@ Item {
                         id: modeMenu
                         objectName: "modeMenu"
                         width: 190
-                        model: MainController.modes
-                        currentIndex: MainController.modes.indexOf(MainController.selectedMode)
+                        model: MainController.modeMenu
+                        textRole: "text"
+                        valueRole: "mode"
+                        currentIndex: MainController.modeMenu.findIndex(entry => entry.mode === MainController.listMode)
                         flat: true
                         Accessible.name: qsTr("List mode: %1").arg(displayText)
                         FocusRing { visible: modeMenu.visualFocus }
                         onActivated: index => {
-                            MainController.selectedMode = MainController.modes[index]
+                            MainController.listMode = MainController.modeMenu[index].mode
                             MainController.loadList()
                         }
                         popup.background: Rectangle {
@@ -206,15 +208,15 @@ Item {
                         visible: noticePresentAtBuild
                         glyph: "notifications"
                         tip: "Message"
-                        Accessible.description: MainController.hasUnreadMessage ? qsTr("Unread") : ""
-                        onClicked: MainController.showMessageClicked()
+                        Accessible.description: RemoteController.hasUnreadMessage ? qsTr("Unread") : ""
+                        onClicked: RemoteController.showMessageClicked()
                         Rectangle {
                             objectName: "noticeBadge"
                             width: 9; height: 9; radius: 4.5
                             color: "red"
-                            x: MainController.hasUnreadMessage ? parent.width - 14 : parent.width
+                            x: RemoteController.hasUnreadMessage ? parent.width - 14 : parent.width
                             y: 8
-                            visible: MainController.hasUnreadMessage
+                            visible: RemoteController.hasUnreadMessage
                             Behavior on x { NumberAnimation { duration: 150 } }
                         }
                     }

@@ -39,7 +39,7 @@ Item {
             leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
             background: Rectangle { color: "#FFC107"; radius: 4 }
             contentItem: IconLabel { glyph: "file_download"; label: "Download Update"; color: "black" }
-            onClicked: MainController.downloadUpdate()
+            onClicked: RemoteController.downloadUpdate()
         }
     }
 }

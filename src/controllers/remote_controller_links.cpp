@@ -1,14 +1,15 @@
 // Links handed to the system: the update page, the maker's site and
 // messaging channel, the developer's e-mail.
-#include "main_controller.h"
+#include "remote_controller.h"
 
 #include "base/debug_log.h"
 #include "base/settings.h"
+#include "controllers/dialog_request.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
-QCoro::Task<bool> MainController::openExternalLink(QString link, QString failureText)
+QCoro::Task<bool> RemoteController::openExternalLink(QString link, QString failureText)
 {
     // Links come from the backend: only web addresses are handed to the system.
     const QUrl url(link, QUrl::StrictMode);
@@ -16,11 +17,11 @@ QCoro::Task<bool> MainController::openExternalLink(QString link, QString failure
     const bool opened = url.isValid() && !url.host().isEmpty() &&
                         (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && m_urlOpener(url);
     if (!opened)
-        openDialog(errorDialog(failureText));
+        openDialog(DialogRequest::error(failureText));
     co_return opened;
 }
 
-void MainController::downloadUpdate()
+void RemoteController::downloadUpdate()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.updateUrl : Settings::defaultSiteUrl();
     // A link that cannot be parsed shows nothing: the notice simply stays.
@@ -30,19 +31,19 @@ void MainController::downloadUpdate()
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
-void MainController::showDevSite()
+void RemoteController::showDevSite()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.devSiteUrl : Settings::defaultSiteUrl();
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
-void MainController::openTelegram()
+void RemoteController::openTelegram()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.telegramUrl : Settings::defaultTelegramUrl();
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
 
-void MainController::sendEmail()
+void RemoteController::sendEmail()
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -50,11 +51,11 @@ void MainController::sendEmail()
     url.setQuery(QStringLiteral("subject=Telvanto"));
     if (!m_urlOpener(url)) {
         DebugLog::write(logControllers(), QStringLiteral("Send Dev email failed"));
-        openDialog(errorDialog(QStringLiteral("Could not send email")));
+        openDialog(DialogRequest::error(QStringLiteral("Could not send email")));
     }
 }
 
-void MainController::openLink(const QString &link)
+void RemoteController::openLink(const QString &link)
 {
     openExternalLink(link, QStringLiteral("Could not launch browser"));
 }
