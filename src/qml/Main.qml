@@ -94,7 +94,8 @@ ApplicationWindow {
 
     function openFeedback() {
         feedbackOverlay.active = true
-        feedbackOverlay.item.open()
+        const overlay = feedbackOverlay.item as Popup
+        overlay.open()
     }
     function openAbout() { dialogs.openAbout() }
 }

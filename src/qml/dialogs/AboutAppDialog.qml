@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Telvanto
 
 // Product, version, developer and the three contact links.
@@ -33,7 +32,7 @@ Dialog {
         bottomPadding: 0
     }
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: flick
         implicitWidth: Overlay.overlay ? Overlay.overlay.width / 3 : 400
         implicitHeight: column.implicitHeight
@@ -103,7 +102,7 @@ Dialog {
         RaisedButton {
             objectName: "aboutClose"
             text: "Close"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

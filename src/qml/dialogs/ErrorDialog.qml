@@ -59,7 +59,7 @@ Dialog {
             flat: true
             // A text button: the theme's text colour in the dark theme, not the accent.
             Material.foreground: Theme.dark ? "white" : undefined
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

@@ -18,7 +18,7 @@ Popup {
     onAboutToShow: FeedbackService.reset()
     onOpened: message.forceActiveFocus()
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Rectangle {
             anchors.centerIn: parent
             width: 460

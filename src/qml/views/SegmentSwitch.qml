@@ -42,25 +42,25 @@ Rectangle {
             delegate: Item {
                 id: segment
                 required property var modelData
-                objectName: "segment_" + modelData.label
-                readonly property bool selected: control.value === modelData.value
-                function choose() { if (!selected) control.chosen(modelData.value) }
+                objectName: "segment_" + segment.modelData.label
+                readonly property bool selected: control.value === segment.modelData.value // qmllint disable unqualified
+                function choose() { if (!segment.selected) control.chosen(segment.modelData.value) } // qmllint disable unqualified
                 activeFocusOnTab: true
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.label
+                Accessible.name: segment.modelData.label
                 Accessible.checkable: true
-                Accessible.checked: selected
+                Accessible.checked: segment.selected
                 Accessible.focusable: true
                 Accessible.onPressAction: choose()
                 Keys.onSpacePressed: choose()
                 Keys.onReturnPressed: choose()
                 FocusRing { visible: segment.activeFocus; radius: 6; inset: 1 }
-                width: control.width / control.segments.length
-                height: control.height
+                width: control.width / control.segments.length // qmllint disable unqualified
+                height: control.height // qmllint disable unqualified
                 Label {
                     anchors.centerIn: parent
-                    text: modelData.label
-                    font.weight: control.value === modelData.value ? Font.DemiBold : Font.Normal
+                    text: segment.modelData.label
+                    font.weight: control.value === segment.modelData.value ? Font.DemiBold : Font.Normal // qmllint disable unqualified
                 }
                 MouseArea {
                     anchors.fill: parent

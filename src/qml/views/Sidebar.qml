@@ -34,13 +34,14 @@ Item {
     function focusSearch(reason) {
         if (!MainController.isBrowseMode)
             MainController.toggleSearchMode(true)
-        if (content.item)
-            content.item.focusSearch(reason)
+        searchFocusRequested(reason)
     }
     function focusPane(reason) {
-        if (content.item)
-            content.item.focusPane(reason)
+        paneFocusRequested(reason)
     }
+    // Taken up by the content shown (rebuilt on each "sidebar" update).
+    signal searchFocusRequested(int reason)
+    signal paneFocusRequested(int reason)
     Connections {
         target: MainController
         function onUpdated(tag) {
@@ -62,12 +63,25 @@ Item {
                 searchBox.selectAll()
             }
             function focusPane(reason) {
-                if (listArea.item && listArea.item.focusList(reason, false))
+                if (focusListArea(reason, false))
                     return
                 if (MainController.isBrowseMode)
                     focusSearch(reason)
                 else
                     modeSwitch.focusSelected(reason)
+            }
+            Connections {
+                target: sidebar // qmllint disable unqualified
+                function onSearchFocusRequested(reason) { column.focusSearch(reason) }
+                function onPaneFocusRequested(reason) { column.focusPane(reason) }
+            }
+            // The list shown, channels or groups, from the keyboard.
+            function focusListArea(reason, fromTop) {
+                const channels = listArea.item as ChannelList
+                if (channels)
+                    return channels.focusList(reason, fromTop)
+                const groups = listArea.item as CategoryList
+                return groups ? groups.focusList(reason, fromTop) : false
             }
             Component.onCompleted: noticePresentAtBuild = MainController.hasMessage
             property bool noticePresentAtBuild: false
@@ -79,11 +93,11 @@ Item {
                 objectName: "titleStrip"
                 DragHandler {
                     target: null
-                    onActiveChanged: if (active) sidebar.Window.window.startSystemMove()
+                    onActiveChanged: if (active) column.Window.window.startSystemMove()
                 }
                 TapHandler {
                     onDoubleTapped: {
-                        const w = sidebar.Window.window
+                        const w = column.Window.window
                         if (w.visibility === Window.Maximized) w.showNormal(); else w.showMaximized()
                     }
                 }
@@ -115,7 +129,7 @@ Item {
                 spacing: 0
                 SearchBox {
                     id: searchBox
-                    onEnterList: if (listArea.item) listArea.item.focusList(Qt.TabFocusReason, true)
+                    onEnterList: column.focusListArea(Qt.TabFocusReason, true)
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
@@ -129,7 +143,7 @@ Item {
                         objectName: "modeMenu"
                         width: 190
                         model: MainController.modes
-                        currentIndex: MainController.modes.indexOf(MainController.selectedMode)
+                        currentIndex: Array.from(MainController.modes).indexOf(MainController.selectedMode)
                         flat: true
                         Accessible.name: qsTr("List mode: %1").arg(displayText)
                         FocusRing { visible: modeMenu.visualFocus }
@@ -164,8 +178,11 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 sourceComponent: MainController.showChannels ? channelsList : categoriesList
-                onLoaded: Qt.callLater(column.focusWantedList)
+                // The linter of Qt 6.4 takes Qt.callLater for a property of unknown kind.
+                onLoaded: Qt.callLater(column.focusWantedList) // qmllint disable type
             }
+            Component { id: channelsList; ChannelList {} }
+            Component { id: categoriesList; CategoryList {} }
             // A group chosen from the keyboard: its channels take the keys once shown.
             property bool listFocusWanted: false
             Connections {
@@ -173,10 +190,10 @@ Item {
                 ignoreUnknownSignals: true
                 function onLeftAtTop() { if (MainController.isBrowseMode) column.focusSearch(Qt.BacktabFocusReason) }
                 function onChosenFromKeyboard() { column.listFocusWanted = true }
-                function onListReady() { Qt.callLater(column.focusWantedList) }
+                function onListReady() { Qt.callLater(column.focusWantedList) } // qmllint disable type
             }
             function focusWantedList() {
-                if (listFocusWanted && listArea.item && listArea.item.focusList(Qt.TabFocusReason, true))
+                if (listFocusWanted && focusListArea(Qt.TabFocusReason, true))
                     listFocusWanted = false
             }
 
@@ -196,14 +213,14 @@ Item {
                         Label { text: "Telvanto"; font.pixelSize: Theme.productLineSize; elide: Text.ElideRight }
                         Label {
                             objectName: "makerLine"
-                            text: "© " + year + " Kesmor"
+                            text: "© " + column.year + " Kesmor"
                             font.pixelSize: Theme.productLineSize
                             opacity: 0.8
                         }
                     }
                     FooterButton {
                         objectName: "noticeButton"
-                        visible: noticePresentAtBuild
+                        visible: column.noticePresentAtBuild
                         glyph: "notifications"
                         tip: "Message"
                         Accessible.description: MainController.hasUnreadMessage ? qsTr("Unread") : ""
@@ -222,20 +239,17 @@ Item {
                         objectName: "aboutButton"
                         glyph: "info"
                         tip: "About"
-                        onClicked: sidebar.Window.window.openAbout()
+                        onClicked: (column.Window.window as Main).openAbout()
                     }
                     FooterButton {
                         objectName: "feedbackButton"
                         glyph: "chat_bubble_outline"
                         tip: "Feedback"
-                        onClicked: sidebar.Window.window.openFeedback()
+                        onClicked: (column.Window.window as Main).openFeedback()
                     }
                     Item { Layout.preferredWidth: 5 }
                 }
             }
         }
     }
-
-    Component { id: channelsList; ChannelList {} }
-    Component { id: categoriesList; CategoryList {} }
 }

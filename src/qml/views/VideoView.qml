@@ -177,12 +177,12 @@ Item {
         anchors.fill: parent
         active: view.controlsBuilt
         sourceComponent: VideoControls {
-            videoView: view
-            opacity: view.controlsShown ? 1 : 0
+            videoView: view // qmllint disable unqualified
+            opacity: view.controlsShown ? 1 : 0 // qmllint disable unqualified
             Behavior on opacity {
                 NumberAnimation {
                     duration: 150
-                    onRunningChanged: if (!running && !view.controlsShown) view.controlsBuilt = false
+                    onRunningChanged: if (!running && !view.controlsShown) view.controlsBuilt = false // qmllint disable unqualified
                 }
             }
         }
