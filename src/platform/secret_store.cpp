@@ -37,8 +37,8 @@ QCoro::Task<bool> SecretStore::write(QString key, QString secret)
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     const bool kept = job->error() == QKeychain::NoError;
     if (!kept) // the key names the account, never the secret
-        DebugLog::write(logPlatform(), QStringLiteral("Secret for %1 kept for this session only: %2")
-                                           .arg(key, job->errorString()));
+        DebugLog::write(logPlatform(),
+                        QStringLiteral("Secret for %1 kept for this session only: %2").arg(key, job->errorString()));
     setSessionOnly(!kept);
     co_return kept;
 }

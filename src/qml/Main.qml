@@ -85,7 +85,7 @@ ApplicationWindow {
         closePolicy: Popup.NoAutoClose
         enter: Transition {} // a page, not a pop-up: no zoom or fade
         exit: Transition {}
-        background: Rectangle { color: "black" }
+        background: Rectangle { color: Theme.pictureBackground }
         contentItem: Loader {
             active: fullscreenPage.visible
             sourceComponent: VideoView { fullscreenCopy: true }

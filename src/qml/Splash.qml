@@ -45,7 +45,7 @@ Item {
         Label {
             objectName: "splashText"
             text: "loading playlist..."
-            color: "#2196F3"
+            color: Theme.accent
             font.pixelSize: Theme.splashTextSize
             anchors.verticalCenter: parent.verticalCenter
         }

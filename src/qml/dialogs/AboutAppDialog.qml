@@ -49,7 +49,7 @@ Dialog {
                 width: parent.width
                 height: info.implicitHeight + 16
                 color: "transparent"
-                border.color: "grey"
+                border.color: Theme.outline
                 border.width: 1
                 radius: 8
                 Column {

@@ -26,7 +26,7 @@ Dialog {
 
     header: Label {
         text: "Error"
-        color: "red"
+        color: Theme.error
         font.bold: true
         font.pixelSize: Theme.dialogTitleSize
         padding: 20
@@ -58,7 +58,7 @@ Dialog {
             text: "Close"
             flat: true
             // A text button: the theme's text colour in the dark theme, not the accent.
-            Material.foreground: Theme.dark ? "white" : undefined
+            Material.foreground: Theme.dark ? Theme.buttonText : undefined
             DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }

@@ -14,7 +14,7 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     padding: 0
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    background: Rectangle { color: Theme.overlayBarrier }
     onAboutToShow: FeedbackService.reset()
     onOpened: message.forceActiveFocus()
 
@@ -55,7 +55,7 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     visible: text !== ""
-                    color: FeedbackService.state === FeedbackService.Failed ? "red" : (Theme.dark ? "white" : "black")
+                    color: FeedbackService.state === FeedbackService.Failed ? Theme.error : Theme.strongText
                     text: FeedbackService.state === FeedbackService.Sending ? "Sending..."
                         : FeedbackService.state === FeedbackService.Sent ? "Thank you for your feedback!"
                         : FeedbackService.state === FeedbackService.Failed ? FeedbackService.errorText : ""

@@ -107,7 +107,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 50; height: 50
                         radius: 3
-                        color: "#212121"
+                        color: Theme.logoBackground
                         LogoImage {
                             anchors.fill: parent
                             anchors.margins: 3
@@ -183,7 +183,7 @@ Item {
                                     property string value: "delete"
                                     contentItem: Row { // qmllint disable deferred-property-id
                                         spacing: 8
-                                        Icon { name: "delete_outline"; size: 20; color: "red" }
+                                        Icon { name: "delete_outline"; size: 20; color: Theme.error }
                                         Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
                                     }
                                     onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index) // qmllint disable unqualified
@@ -203,7 +203,7 @@ Item {
                         contentItem: Label {
                             text: row.guideNote // qmllint disable unqualified
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: Theme.toolTipText
                         }
                     }
                 }

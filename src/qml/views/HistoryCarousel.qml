@@ -40,8 +40,8 @@ Item {
                 height: parent.height
                 padding: 5
                 background: Rectangle {
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
-                    border.color: "grey"
+                    color: Theme.tile
+                    border.color: Theme.outline
                     border.width: 1
                     radius: 10
                     // The style's press feedback over the transparent surface.

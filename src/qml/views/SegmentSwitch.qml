@@ -11,7 +11,7 @@ Rectangle {
 
     implicitHeight: 34
     radius: 8
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+    color: Theme.segmentTrack
 
     readonly property int selectedIndex: segments.findIndex(s => s.value === value)
     // The keyboard's way in: the segment shown as chosen.
@@ -27,7 +27,7 @@ Rectangle {
         y: 2
         x: 2 + Math.max(0, control.selectedIndex) * control.width / Math.max(1, control.segments.length)
         radius: 6
-        color: Theme.dark ? "#5A5A5A" : "white"
+        color: Theme.segmentThumb
         visible: control.selectedIndex >= 0
         Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }

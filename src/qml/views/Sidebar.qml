@@ -12,7 +12,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(Theme.disabled.r, Theme.disabled.g, Theme.disabled.b, 0.1)
+        color: Theme.sidebarBackground
     }
     Rectangle {
         anchors.right: parent.right
@@ -228,7 +228,7 @@ Item {
                         Rectangle {
                             objectName: "noticeBadge"
                             width: 9; height: 9; radius: 4.5
-                            color: "red"
+                            color: Theme.error
                             x: MainController.hasUnreadMessage ? parent.width - 14 : parent.width
                             y: 8
                             visible: MainController.hasUnreadMessage

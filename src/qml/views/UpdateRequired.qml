@@ -12,13 +12,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "warning"
             size: 64
-            color: "#FFC107"
+            color: Theme.warning
         }
         Item { width: 1; height: 30 }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Update Required"
-            color: "#FFC107"
+            color: Theme.warning
             font.pixelSize: Theme.headlineSize
             font.weight: 700
         }
@@ -37,8 +37,8 @@ Item {
             FocusRing { visible: parent.visualFocus }
             anchors.horizontalCenter: parent.horizontalCenter
             leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
-            background: Rectangle { color: "#FFC107"; radius: 4 }
-            contentItem: IconLabel { glyph: "file_download"; label: "Download Update"; color: "black" }
+            background: Rectangle { color: Theme.warning; radius: 4 }
+            contentItem: IconLabel { glyph: "file_download"; label: "Download Update"; color: Theme.onWarning }
             onClicked: MainController.downloadUpdate()
         }
     }

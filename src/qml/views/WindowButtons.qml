@@ -10,9 +10,9 @@ Row {
 
     Repeater {
         model: [
-            { name: "close", color: "#FF5F57", glyph: "close", tip: qsTr("Close") },
-            { name: "minimize", color: "#FEBC2E", glyph: "remove", tip: qsTr("Minimise") },
-            { name: "zoom", color: "#28C840", glyph: "open_in_full", tip: qsTr("Zoom") }
+            { name: "close", color: Theme.windowClose, glyph: "close", tip: qsTr("Close") },
+            { name: "minimize", color: Theme.windowMinimize, glyph: "remove", tip: qsTr("Minimise") },
+            { name: "zoom", color: Theme.windowZoom, glyph: "open_in_full", tip: qsTr("Zoom") }
         ]
         delegate: Rectangle {
             id: windowButton
@@ -43,7 +43,7 @@ Row {
                 text: windowButton.modelData.glyph
                 font.family: "Material Icons"
                 font.pixelSize: 9
-                color: "#4D0000"
+                color: Theme.windowGlyph
             }
             MouseArea {
                 id: area
