@@ -132,7 +132,7 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
 void MainController::showPlaylist(PlaylistResult result)
 {
     if (!result.ok())
-        openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+        openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
     else
         keepPlaylist(ListMode::AllChannels, result);
     m_channels.setItems(result.ok() ? m_caches[size_t(ListMode::AllChannels)] : PlaylistItems());
@@ -147,7 +147,7 @@ void MainController::keepPlaylist(ListMode mode, PlaylistResult &result)
 QVariantMap MainController::errorDialog(const QString &message) const
 {
     return {{QStringLiteral("kind"), int(ErrorDialog)},
-            {QStringLiteral("title"), QStringLiteral("Error")},
+            {QStringLiteral("title"), tr("Error")},
             {QStringLiteral("message"), message}};
 }
 

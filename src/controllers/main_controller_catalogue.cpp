@@ -43,7 +43,7 @@ QCoro::Task<> MainController::downloadChannels(QString url)
         if (choice != m_listChoice)
             co_return; // the user has chosen something else meanwhile
         if (!result.ok())
-            openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+            openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
     }
     m_channels.setItems(m_caches[size_t(mode)]); // empty after a failed or empty download
     if (mode != ListMode::AllChannels)

@@ -27,19 +27,19 @@ void MainController::downloadUpdate()
     // One that parses but is no web address still reports the refusal.
     if (!link.isEmpty() && !QUrl(link, QUrl::StrictMode).isValid())
         return;
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void MainController::showDevSite()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.devSiteUrl : Settings::defaultSiteUrl();
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void MainController::openTelegram()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.telegramUrl : Settings::defaultTelegramUrl();
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void MainController::sendEmail()
@@ -50,11 +50,8 @@ void MainController::sendEmail()
     url.setQuery(QStringLiteral("subject=Telvanto"));
     if (!m_urlOpener(url)) {
         DebugLog::write(logControllers(), QStringLiteral("Send Dev email failed"));
-        openDialog(errorDialog(QStringLiteral("Could not send email")));
+        openDialog(errorDialog(tr("Could not send email")));
     }
 }
 
-void MainController::openLink(const QString &link)
-{
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
-}
+void MainController::openLink(const QString &link) { openExternalLink(link, tr("Could not launch browser")); }

@@ -44,7 +44,7 @@ Item {
         }
         Label {
             objectName: "splashText"
-            text: "loading playlist..."
+            text: qsTr("loading playlist...")
             color: Theme.accent
             font.pixelSize: Theme.splashTextSize
             anchors.verticalCenter: parent.verticalCenter

@@ -59,13 +59,13 @@ Dialog {
                     Label {
                         objectName: "aboutVersion"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Version: " + MainController.version
+                        text: qsTr("Version: %1").arg(MainController.version)
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.aboutLineSize
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Developer: Kesmor"
+                        text: qsTr("Developer: Kesmor")
                         font.pixelSize: Theme.aboutLineSize
                     }
                 }
@@ -76,7 +76,7 @@ Dialog {
                 spacing: 8
                 RaisedButton {
                     objectName: "aboutWebsite"
-                    text: "Website"
+                    text: qsTr("Website")
                     glyph: "language"
                     onClicked: MainController.showDevSite()
                 }
@@ -89,7 +89,7 @@ Dialog {
                 }
                 RaisedButton {
                     objectName: "aboutEmail"
-                    text: "Email"
+                    text: qsTr("Email")
                     glyph: "email"
                     onClicked: MainController.sendEmail()
                 }
@@ -101,7 +101,7 @@ Dialog {
         background: null
         RaisedButton {
             objectName: "aboutClose"
-            text: "Close"
+            text: qsTr("Close")
             DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }

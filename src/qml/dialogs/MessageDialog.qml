@@ -108,7 +108,7 @@ Dialog {
         }
         RaisedButton {
             objectName: "messageCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }

@@ -179,12 +179,12 @@ Item {
                                 width: 230
                                 MenuItem {
                                     objectName: "removeFromFavorites"
-                                    Accessible.name: "Remove from Favorites"
+                                    Accessible.name: qsTr("Remove from Favorites")
                                     property string value: "delete"
                                     contentItem: Row { // qmllint disable deferred-property-id
                                         spacing: 8
                                         Icon { name: "delete_outline"; size: 20; color: Theme.error }
-                                        Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
+                                        Label { text: qsTr("Remove from Favorites"); anchors.verticalCenter: parent.verticalCenter }
                                     }
                                     onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index) // qmllint disable unqualified
                                 }

@@ -16,7 +16,7 @@ Item {
         }
         Item { width: 1; height: 30 }
         Label {
-            text: "Select a channel to start watching"
+            text: qsTr("Select a channel to start watching")
             font.pixelSize: Theme.headlineSize
         }
     }

@@ -89,7 +89,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, area.width - 40) // qmllint disable unqualified
                     visible: ProgrammeGuide.nextTitle !== ""
-                    text: "Next: " + ProgrammeGuide.nextTitle
+                    text: qsTr("Next: %1").arg(ProgrammeGuide.nextTitle)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -5,7 +5,7 @@ import Telvanto
 // A sliding two-segment control.
 Rectangle {
     id: control
-    property var segments: []   // [{ label, value }]
+    property var segments: []   // [{ name, label, value }]; the name is for tests
     property var value
     signal chosen(var value)
 
@@ -42,7 +42,7 @@ Rectangle {
             delegate: Item {
                 id: segment
                 required property var modelData
-                objectName: "segment_" + segment.modelData.label
+                objectName: "segment_" + segment.modelData.name
                 readonly property bool selected: control.value === segment.modelData.value // qmllint disable unqualified
                 function choose() { if (!segment.selected) control.chosen(segment.modelData.value) } // qmllint disable unqualified
                 activeFocusOnTab: true

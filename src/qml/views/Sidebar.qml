@@ -115,7 +115,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                segments: [{ label: "Search", value: true }, { label: "Favorites", value: false }]
+                segments: [{ name: "Search", label: qsTr("Search"), value: true },
+                           { name: "Favorites", label: qsTr("Favorites"), value: false }]
                 value: MainController.isBrowseMode
                 onChosen: v => { if (v !== undefined && v !== null) MainController.toggleSearchMode(v) }
             }
@@ -213,7 +214,7 @@ Item {
                         Label { text: "Telvanto"; font.pixelSize: Theme.productLineSize; elide: Text.ElideRight }
                         Label {
                             objectName: "makerLine"
-                            text: "© " + column.year + " Kesmor"
+                            text: qsTr("© %1 Kesmor").arg(column.year)
                             font.pixelSize: Theme.productLineSize
                             opacity: 0.8
                         }
@@ -222,7 +223,7 @@ Item {
                         objectName: "noticeButton"
                         visible: column.noticePresentAtBuild
                         glyph: "notifications"
-                        tip: "Message"
+                        tip: qsTr("Message")
                         Accessible.description: MainController.hasUnreadMessage ? qsTr("Unread") : ""
                         onClicked: MainController.showMessageClicked()
                         Rectangle {
@@ -238,13 +239,13 @@ Item {
                     FooterButton {
                         objectName: "aboutButton"
                         glyph: "info"
-                        tip: "About"
+                        tip: qsTr("About")
                         onClicked: (column.Window.window as Main).openAbout()
                     }
                     FooterButton {
                         objectName: "feedbackButton"
                         glyph: "chat_bubble_outline"
-                        tip: "Feedback"
+                        tip: qsTr("Feedback")
                         onClicked: (column.Window.window as Main).openFeedback()
                     }
                     Item { Layout.preferredWidth: 5 }

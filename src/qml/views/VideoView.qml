@@ -218,7 +218,7 @@ Item {
             Label {
                 id: unavailableText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Channel is temporarily unavailable"
+                text: qsTr("Channel is temporarily unavailable")
                 color: Theme.error; font.pixelSize: Theme.noticeTextSize
             }
         }
