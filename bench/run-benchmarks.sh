@@ -48,6 +48,9 @@ TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
 echo
 "$build/bench/bench_guide" # a generated 200 MB programme guide: read speed, memory per kept programme
 echo
+TELVANTO_CORPUS="$corpus" "$build/bench/bench_list_copies" # kept list copies: size, write and read-and-parse times
+"$build/bench/bench_xtream" # a stand-in provider account of 100,000 entries: import time, memory per entry
+echo
 "$here/bench-launch.sh" "$build"
 "$here/../demo/make-media.sh" "$build/demo-media"
 media=$(cd "$build/demo-media" && pwd)

@@ -40,6 +40,8 @@ set(TELVANTO_RUNTIME_PACKAGES
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${TELVANTO_RUNTIME_PACKAGES})
 # Channel names come in every script; without these fonts many are drawn as
 # boxes, but the program works, so (as Debian's desktop programs do with
-# fonts) they are recommended rather than required.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
+# fonts) they are recommended rather than required. The same holds for Qt's
+# Wayland platform plugin: with it the window is a native Wayland window on a
+# Wayland desktop; without it Qt falls back to X11, through XWayland there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji, qt6-wayland")
 include(CPack)

@@ -10,13 +10,14 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-180}
-harnesses=(${FUZZ_ONLY:-playlist_body stored_record backend_documents cookies stored_lists xmltv})
+harnesses=(${FUZZ_ONLY:-playlist_body stored_record backend_documents cookies stored_lists xmltv xtream_documents})
 
 # Per harness: the longest input, the dictionary.
 declare -A max_len=([playlist_body]=16384 [stored_record]=4096 [backend_documents]=16384
-                    [cookies]=4096 [stored_lists]=8192 [xmltv]=16384)
+                    [cookies]=4096 [stored_lists]=8192 [xmltv]=16384 [xtream_documents]=16384)
 declare -A dict=([playlist_body]=playlist_body.dict [stored_record]=json.dict [backend_documents]=json.dict
-                 [cookies]=cookies.dict [stored_lists]=stored_lists.dict [xmltv]=xmltv.dict)
+                 [cookies]=cookies.dict [stored_lists]=stored_lists.dict [xmltv]=xmltv.dict
+                 [xtream_documents]=json.dict)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1

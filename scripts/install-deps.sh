@@ -13,7 +13,7 @@ packages=(
   qt6-l10n-tools qt6-tools-dev
   qtkeychain-qt6-dev
   # run
-  qt6-qpa-plugins libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qt6-qpa-plugins qt6-wayland libqt6svg6 qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 fonts-dejavu-core
@@ -35,6 +35,8 @@ if [ "${1:-}" = --test ]; then
     valgrind
     # fuzz harnesses (make fuzz)
     clang libclang-rt-14-dev
+    # the Wayland test: a headless compositor of its own
+    weston
     # the package test (desktop entry, metainfo, the window's properties) and the format check
     desktop-file-utils appstream x11-utils clang-format
   )

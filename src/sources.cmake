@@ -34,6 +34,8 @@ set(TELVANTO_PLAYLIST_SOURCES
     playlist/stream_options.cpp playlist/stream_options.h
     playlist/text_scan.h
     playlist/utf8_text.cpp playlist/utf8_text.h
+    playlist/xtream_address.cpp playlist/xtream_address.h
+    playlist/xtream_documents.cpp playlist/xtream_documents.h
 )
 
 set(TELVANTO_CATALOGUE_SOURCES
@@ -42,8 +44,10 @@ set(TELVANTO_CATALOGUE_SOURCES
     catalogue/guide_cache.cpp catalogue/guide_cache.h
     catalogue/guide_schedule.cpp catalogue/guide_schedule.h
     catalogue/inflating_reader.cpp catalogue/inflating_reader.h
+    catalogue/list_copies.cpp catalogue/list_copies.h
     catalogue/playlist_download.cpp catalogue/playlist_download.h
     catalogue/xmltv_reader.cpp catalogue/xmltv_reader.h
+    catalogue/xtream_client.cpp catalogue/xtream_client.h
 )
 
 set(TELVANTO_BACKEND_SOURCES

@@ -154,7 +154,7 @@ private slots:
         a11y = std::make_unique<AccessibilityBus>();
         QVERIFY2(a11y->isRunning(), qPrintable(a11y->error()));
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(main && video);
@@ -508,7 +508,7 @@ private slots:
         QTRY_VERIFY((bars = app->findVisible("videoControls")) && bars->opacity() == 1.0);
         RunningApp::click(app->findVisible("playPauseButton"));
         QTRY_VERIFY(!video->player()->playing());
-        QTest::qWait(200);
+        QTest::qWait(200); // a quiet time on purpose: no focus ring comes after clicks
         QVERIFY(visibleRings().isEmpty());
         QVERIFY(view->hasActiveFocus()); // the keys stay with the video
         app->screenshot("focus-mouse");

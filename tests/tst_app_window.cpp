@@ -1,3 +1,4 @@
+#include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
@@ -6,11 +7,11 @@
 #include "loopback_server.h"
 #include "platform/logo_provider.h"
 #include "platform/logo_thumbnails.h"
+#include "test_pictures.h"
 #include "themes/theme.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
 
-#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
 #include <QQuickItem>
@@ -20,7 +21,6 @@
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -79,7 +79,7 @@ class TestAppWindow : public QObject
         if (name == "qrc")
             return "qrc:/test/logo.svg";
         if (name == "data")
-            return "data:image/png;base64," + QString::fromLatin1(png(Qt::darkCyan).toBase64());
+            return "data:image/png;base64," + QString::fromLatin1(TestPictures::png(Qt::darkCyan).toBase64());
         if (name == "ftp")
             return "ftp://127.0.0.1:" + QString::number(server.serverPort()) + "/case/ftp";
         return server.baseUrl() + "/case/" + name;
@@ -94,60 +94,15 @@ class TestAppWindow : public QObject
         return out;
     }
 
-    // The logo address an image shows, from its loader's or its copy's source.
-    static QString shownAddress(const QQuickItem *image)
-    {
-        const QString source = image->property("source").toString();
-        QString encoded;
-        if (source.startsWith("image://logo/"))
-            encoded = source.mid(13);
-        else if (source.startsWith("image://logothumbnail/"))
-            encoded = source.mid(22).section(u'/', 1);
-        return QUrl::fromPercentEncoding(encoded.toUtf8());
-    }
-
-    // A black grey-scale PNG of one bit a pixel: a few hundred bytes per
-    // million pixels, whole and valid, whatever its size.
-    static QByteArray blankPng(quint32 width, quint32 height)
-    {
-        const auto bigEndian = [](quint32 v) {
-            const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-            return QByteArray(b, 4);
-        };
-        const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
-            const QByteArray typed = type + data;
-            const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
-            return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
-        };
-        // Each row: filter byte 0, then width bits of 0.
-        QByteArray rows(1 + (width + 7) / 8, '\0'), idat(64 * 1024, Qt::Uninitialized), compressed;
-        z_stream z{};
-        deflateInit(&z, Z_BEST_COMPRESSION);
-        for (quint32 y = 0; y <= height; ++y) {
-            const bool last = y == height;
-            z.next_in = reinterpret_cast<Bytef *>(rows.data());
-            z.avail_in = last ? 0 : uInt(rows.size());
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(idat.data());
-                z.avail_out = uInt(idat.size());
-                deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-                compressed.append(idat.constData(), idat.size() - qsizetype(z.avail_out));
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
-        const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x01\x00\x00\x00\x00", 5);
-        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
-               chunk("IEND", {});
-    }
     static const QByteArray &giantPng()
     {
-        static const QByteArray bytes = blankPng(30000, 30000);
+        static const QByteArray bytes = TestPictures::blankPng(30000, 30000);
         return bytes;
     }
 
     static HttpResponse logoCase(const QByteArray &name)
     {
-        const QByteArray picture = png(Qt::darkCyan);
+        const QByteArray picture = TestPictures::png(Qt::darkCyan);
         if (name == "image")
             return HttpResponse::text(picture, "image/png");
         if (name == "404")
@@ -163,7 +118,7 @@ class TestAppWindow : public QObject
         if (name == "giant") // 30,000 x 30,000 pixels in some 100 kB
             return HttpResponse::text(giantPng(), "image/png");
         if (name == "wide") // 30,000 x 1,000 in 4 kB, which Qt alone would decode: 120 MB
-            return HttpResponse::text(blankPng(30000, 1000), "image/png");
+            return HttpResponse::text(TestPictures::blankPng(30000, 1000), "image/png");
         HttpResponse cut = HttpResponse::text(picture, "image/png"); // "truncated"
         cut.truncateBodyAt = picture.size() / 2;
         return cut;
@@ -178,31 +133,17 @@ class TestAppWindow : public QObject
         return n;
     }
 
-    static QByteArray png(QColor color)
-    {
-        QImage image(40, 40, QImage::Format_RGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     MainController *main() const { return ControllerRegistry::instance().find<MainController>(); }
 
-    // The name a logo and its copies are kept under in the disk cache.
-    static QString cacheKey(const QString &address)
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
-    }
+    QString logoFolder() const { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/logos"; }
+    QString firstLogo() const { return server.baseUrl() + "/logo/1.png"; }
 
-    static QStringList channelNames(MainController *m)
+    // A run of the program until the first row's logo is shown.
+    void showTheFirstLogo()
     {
-        QStringList out;
-        for (const auto &i : m->channels())
-            out << i->name();
-        return out;
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(RunningApp::imageStatus(app.logoFor(firstLogo())), 1, 10000); // Image.Ready
     }
 
     // A visible delegate showing this text (menus, lists).
@@ -231,8 +172,8 @@ private slots:
                 return ok;
             }
             if (r.path.startsWith("/many/")) {
-                HttpResponse logo =
-                    HttpResponse::text(png(QColor::fromHsv(r.path.size() * 40 % 360, 200, 230)), "image/png");
+                HttpResponse logo = HttpResponse::text(
+                    TestPictures::png(QColor::fromHsv(r.path.size() * 40 % 360, 200, 230)), "image/png");
                 logo.headDelayMs =
                     r.path.mid(6).split('.').first().toInt() < 100 ? 1500 : 0; // the first rows' are slow
                 return logo;
@@ -240,22 +181,24 @@ private slots:
             if (r.path.startsWith("/case/"))
                 return logoCase(r.path.mid(6));
             if (r.path.startsWith("/big/")) // 7 MB each, under the logos' limit
-                return HttpResponse::text(png(Qt::darkCyan) + QByteArray(7 << 20, 'x'), "image/png");
+                return HttpResponse::text(TestPictures::png(Qt::darkCyan) + QByteArray(7 << 20, 'x'), "image/png");
             if (r.path == "/logo/2.png")
                 return HttpResponse::notFound(); // this one shows the live-TV icon
             if (r.path.startsWith("/logo/"))
-                return HttpResponse::text(png(QColor::fromHsv(r.path.at(6) * 40 % 360, 200, 230)), "image/png");
+                return HttpResponse::text(TestPictures::png(QColor::fromHsv(r.path.at(6) * 40 % 360, 200, 230)),
+                                          "image/png");
             return HttpResponse::notFound();
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         QFile local(localLogo());
-        QVERIFY(local.open(QIODevice::WriteOnly) && local.write(png(Qt::darkCyan)) > 0);
+        QVERIFY(local.open(QIODevice::WriteOnly) && local.write(TestPictures::png(Qt::darkCyan)) > 0);
     }
 
     void splashThenHome()
     {
         stallPlaylist = true; // long enough to see the splash
+        auto restore = qScopeGuard([this] { stallPlaylist = false; });
         RunningApp app;
         QVERIFY(app.window());
         QTRY_VERIFY(app.findVisible("splash"));
@@ -271,9 +214,8 @@ private slots:
             QCOMPARE(title->y(), free / 4);
             QCOMPARE(loading->y() - title->y() - title->height(), free / 2);
         }
-        QTest::qWait(300);
         app.screenshot("splash");
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QVERIFY(!app.findVisible("splash"));
         QVERIFY(app.findVisible("sidebar"));
         QCOMPARE(app.findVisible("sidebar")->width(), 300.0);
@@ -288,9 +230,7 @@ private slots:
         QVERIFY(app.findVisible("aboutButton"));
         QVERIFY(app.findVisible("feedbackButton"));
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("liveTvIcon"), 5000); // the logo answering 404
-        QTest::qWait(500);
         app.screenshot("home-" + QString(Theme::instance()->dark() ? "dark" : "light"));
-        stallPlaylist = false;
     }
 
     void failedFirstDownloadKeepsTheSplash_data()
@@ -303,6 +243,7 @@ private slots:
     {
         QFETCH(bool, byCloseButton);
         failPlaylist = true;
+        auto restore = qScopeGuard([this] { failPlaylist = false; });
         RunningApp app;
         QTRY_VERIFY_WITH_TIMEOUT(
             app.findObject("errorDialog") && app.findObject("errorDialog")->property("opened").toBool(), 10000);
@@ -315,17 +256,16 @@ private slots:
         else
             app.clickAt({5, 5});
         QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
-        QTest::qWait(300);
+        QTest::qWait(300); // a quiet moment on purpose: the splash stays after the dialog has gone
         QVERIFY(app.findVisible("splash"));
         QCOMPARE(app.find<QQuickItem>("splashText")->property("text").toString(), QString("loading playlist..."));
         QVERIFY(main()->isLoading());
-        failPlaylist = false;
     }
 
     void sidebarAsAUserDrivesIt()
     {
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         MainController *m = main();
         QWindow *w = app.window();
 
@@ -343,15 +283,15 @@ private slots:
         QTRY_VERIFY(itemWithText(app, "News"));
         RunningApp::click(itemWithText(app, "News"));
         QTRY_VERIFY(app.findVisible("channelsView"));
-        QCOMPARE(channelNames(m), (QStringList{"BBC One", "CNN"}));
+        QCOMPARE(channelNames(m->channels()), (QStringList{"BBC One", "CNN"}));
 
         // Type in the search box, then clear it with its button.
         RunningApp::click(app.findVisible("searchBox"));
         for (char c : QByteArray("bbc"))
             QTest::keyClick(w, c);
-        QTRY_COMPARE(channelNames(m), QStringList{"BBC One"});
+        QTRY_COMPARE(channelNames(m->channels()), QStringList{"BBC One"});
         RunningApp::click(app.findVisible("searchClear"));
-        QTRY_COMPARE(channelNames(m), (QStringList{"BBC One", "CNN"}));
+        QTRY_COMPARE(channelNames(m->channels()), (QStringList{"BBC One", "CNN"}));
         QCOMPARE(app.find<QQuickItem>("searchBox")->property("text").toString(), QString());
 
         // Favourites: the remove menu in the favourites list only.
@@ -375,7 +315,7 @@ private slots:
         QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("removeFromFavorites")));
         app.screenshot("favourites-menu");
         RunningApp::click(app.findVisible("removeFromFavorites"));
-        QTRY_COMPARE(channelNames(m), QStringList{"CNN"});
+        QTRY_COMPARE(channelNames(m->channels()), QStringList{"CNN"});
         QCOMPARE(m->lists()->favorites().size(), 1);
         QCOMPARE(m->lists()->favorites().first()->name(), QString("CNN"));
 
@@ -389,28 +329,25 @@ private slots:
 
     void logosAreFetchedOnceAcrossRuns()
     {
-        // splashThenHome showed the logos; this run finds them in the disk cache.
-        const int before = server.requestCount("/logo/1.png");
-        QCOMPARE(before, 1); // several runs so far, one fetch
-        RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
-        QTest::qWait(1500);
-        QCOMPARE(server.requestCount("/logo/1.png"), before);
+        showTheFirstLogo(); // fetched now, or by an earlier run: once in all
+        QCOMPARE(server.requestCount("/logo/1.png"), 1);
+        // The next run shows it from the disk cache.
+        showTheFirstLogo();
+        QCOMPARE(server.requestCount("/logo/1.png"), 1);
     }
 
     // Once the window is up, a logo cache over its size loses the files
     // used the longest time ago.
     void logoCacheStaysWithinItsSize()
     {
-        const QString logos = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/logos";
+        showTheFirstLogo(); // kept on disk
+        const QString logos = logoFolder();
         const QDateTime threeDaysAgo = QDateTime::currentDateTimeUtc().addDays(-3);
         for (const QFileInfo &info : QDir(logos).entryInfoList(QDir::Files)) {
             QFile file(info.filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.setFileTime(threeDaysAgo, QFileDevice::FileModificationTime));
         }
-        const QString kept = logos + '/' + cacheKey(server.baseUrl() + "/logo/1.png");
-        QVERIFY(QFile::exists(kept)); // by the runs before
         // Older than everything else, and alone past the limit.
         QFile stale(logos + "/stale");
         QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -419,9 +356,9 @@ private slots:
         stale.close();
 
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(stale.fileName()), 10000);
-        QVERIFY(QFile::exists(kept)); // the rest fits
+        QVERIFY(!LogoLoader(logos).storedBytes(QUrl(firstLogo())).isEmpty()); // the rest fits
     }
 
     // A logo or a copy read from the disk counts as used, so pruning keeps
@@ -429,28 +366,38 @@ private slots:
     // pictures instead, so the readers are asked here directly.)
     void readLogosCountAsUsed()
     {
-        const QString logos = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/logos";
-        const QString address = server.baseUrl() + "/logo/1.png";
-        const QString key = cacheKey(address);
-        const QStringList copies = QDir(logos + "/thumbnails").entryList({key + "-*.png"}, QDir::Files);
-        QVERIFY(!copies.isEmpty()); // kept by the runs before
-        const QString copy = logos + "/thumbnails/" + copies.first();
-        const QString logo = logos + '/' + key;
+        QTemporaryDir folder;
+        const QString address = server.baseUrl() + "/logo/3.png";
+        {
+            LogoLoader loader(folder.path());
+            LogoImageProvider provider(&loader);
+            std::unique_ptr<QQuickImageResponse> response(
+                provider.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(address)), QSize(44, 44)));
+            QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        }
+        LogoThumbnails::setFolder(folder.filePath("thumbnails"));
+        QImage copy(40, 40, QImage::Format_ARGB32);
+        copy.fill(Qt::red);
+        LogoThumbnails::keep(QUrl(address), QSize(44, 44), copy);
+        const QString copyFile = LogoThumbnails::path(QUrl(address), QSize(44, 44));
+        QVERIFY(QFile::exists(copyFile));
         const QDateTime threeDaysAgo = QDateTime::currentDateTimeUtc().addDays(-3);
-        for (const QString &path : {logo, copy}) {
-            QFile file(path);
+        const auto files = [&] { return QDir(folder.path()).entryInfoList(QDir::Files) << QFileInfo(copyFile); };
+        QCOMPARE(files().size(), 2); // the logo and its copy
+        for (const QFileInfo &info : files()) {
+            QFile file(info.filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.setFileTime(threeDaysAgo, QFileDevice::FileModificationTime));
         }
-        QVERIFY(!LogoLoader(logos).storedBytes(QUrl(address)).isEmpty());
-        const QString size = copies.first().section(u'-', 1).chopped(4); // "<width>x<height>"
+        QVERIFY(!LogoLoader(folder.path()).storedBytes(QUrl(address)).isEmpty());
         QSize read;
         QVERIFY(!LogoThumbnailProvider()
-                     .requestImage(size + '/' + QString::fromLatin1(QUrl::toPercentEncoding(address)), &read, {})
+                     .requestImage("44x44/" + QString::fromLatin1(QUrl::toPercentEncoding(address)), &read, {})
                      .isNull());
-        for (const QString &path : {logo, copy}) {
-            const QDateTime used = QFileInfo(path).lastModified();
-            QVERIFY2(used > threeDaysAgo.addDays(2), qPrintable(path + ": " + used.toString(Qt::ISODate)));
+        for (const QFileInfo &info : files()) {
+            const QDateTime used = QFileInfo(info.filePath()).lastModified();
+            QVERIFY2(used > threeDaysAgo.addDays(2), qPrintable(info.filePath() + ": " + used.toString(Qt::ISODate)));
         }
     }
 
@@ -466,22 +413,17 @@ private slots:
         FileOpenWatch localReads(localLogo());
         QVERIFY(localReads.ok());
         QVERIFY(!QImage(":/test/logo.svg").isNull()); // readable, if anything took it
-        auto imageOf = [this](const RunningApp &app, const QString &name) -> QQuickItem * {
-            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-                if (shownAddress(image) == logoAddress(name))
-                    return image;
-            return nullptr;
-        };
-        auto statusOf = [&](const RunningApp &app, const QString &name) {
-            QQuickItem *image = imageOf(app, name);
-            return image ? image->property("status").toInt() : -1;
+        auto statusOf = [this](const RunningApp &app, const QString &name) {
+            return RunningApp::imageStatus(app.logoFor(logoAddress(name)));
         };
         // Run 2 reads the logo's thumbnail, kept by run 1, at once.
         for (int run = 1; run <= 2; ++run) {
             RunningApp app;
-            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
             if (run == 2) {
-                const QString source = imageOf(app, "image")->property("source").toString();
+                QQuickItem *image = app.logoFor(logoAddress("image"));
+                QVERIFY(image);
+                const QString source = image->property("source").toString();
                 QVERIFY2(source.startsWith("image://logothumbnail/"), qPrintable(source));
                 QCOMPARE(statusOf(app, "image"), 1); // ready as the list is
             }
@@ -513,9 +455,9 @@ private slots:
         QTest::addColumn<QSize>("declared");
         QTest::addColumn<bool>("wholePicture"); // Qt alone would decode it, cheaply
         const int side = LogoLoader::kLargestSide;
-        QTest::newRow("PNG at the limit") << blankPng(side, side) << QSize(side, side) << true;
-        QTest::newRow("PNG one pixel wider") << blankPng(side + 1, 1) << QSize(side + 1, 1) << true;
-        QTest::newRow("PNG 30,000 x 1,000") << blankPng(30000, 1000) << QSize(30000, 1000) << false;
+        QTest::newRow("PNG at the limit") << TestPictures::blankPng(side, side) << QSize(side, side) << true;
+        QTest::newRow("PNG one pixel wider") << TestPictures::blankPng(side + 1, 1) << QSize(side + 1, 1) << true;
+        QTest::newRow("PNG 30,000 x 1,000") << TestPictures::blankPng(30000, 1000) << QSize(30000, 1000) << false;
         // (Qt's own limit on what it allocates, 128 MB, refuses this one too.)
         QTest::newRow("PNG 30,000 x 30,000") << giantPng() << QSize(30000, 30000) << false;
         const auto le = [](quint32 v, int n) {
@@ -652,26 +594,21 @@ private slots:
         manyRows = true;
         auto restore = qScopeGuard([this] { manyRows = false; });
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
         QQuickItem *view = app.findVisible("channelsView");
         QCOMPARE(view->property("count").toInt(), 14000);
         // The first rows ask for their logos, which the server holds back:
         // the connections to it are all busy, and the other rows wait.
-        QTRY_VERIFY(logoFetches() > 0);
-        QTest::qWait(300);
+        QTRY_COMPARE(logoFetches(), 6); // Qt's six connections to one server
         const int firstRows = logoFetches();
         QMetaObject::invokeMethod(view, "positionViewAtEnd");
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/many/13999.png"), 1, 10000);
         // The rows scrolled away gave up their logos: the waiting fetches are
-        // never sent, even once the slow answers have freed the connections.
+        // never sent, even once the slow answers have freed the connections:
+        // a quiet time on purpose, longer than the server holds them.
         QTest::qWait(2000);
         QCOMPARE(logoFetches(100), firstRows);
-        QTRY_VERIFY([&] {
-            for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-                if (image->isVisible() && image->property("source").toString().contains("13999.png"))
-                    return image->property("status").toInt() == 1; // Image.Ready
-            return false;
-        }());
+        QTRY_COMPARE(RunningApp::imageStatus(app.logoFor(server.baseUrl() + "/many/13999.png")), 1);
         QVERIFY2(logoFetches() < 60, qPrintable(QString::number(logoFetches())));
         app.screenshot("long-list-end");
     }
@@ -686,10 +623,14 @@ private slots:
         server.clearRequests();
         {
             RunningApp app;
-            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("channelsView"), RunningApp::kStartTimeoutMs);
             QTRY_VERIFY(logoFetches() > 0); // held back 1.5 s by the server
+            QCOMPARE(QCoreApplication::instance()->findChildren<LogoLoader *>().size(), 1);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The loader heard the cancels, then went after the engine, and its
+        // fetches with it: no connection to the server is left open.
+        QTRY_VERIFY(QCoreApplication::instance()->findChildren<LogoLoader *>().isEmpty());
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 
     void feedbackIsPostedWithTheSecretInAHeader()
@@ -702,7 +643,7 @@ private slots:
         qputenv("TELVANTO_FEEDBACK_ENDPOINT", (feedback.baseUrl() + "/api/feedback").toUtf8());
         qputenv("TELVANTO_FEEDBACK_SECRET", "s3cret_value_for_tests_0123456789");
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         RunningApp::click(app.findVisible("feedbackButton"));
         QTRY_VERIFY(app.findVisible("feedbackMessage"));
         QVERIFY(RunningApp::waitForOpenPopup(app.findVisible("feedbackMessage")));
@@ -794,19 +735,21 @@ private slots:
     {
         qputenv("TELVANTO_THEME", "dark");
         Theme::instance()->refresh();
+        auto restore = qScopeGuard([] {
+            qputenv("TELVANTO_THEME", "light");
+            Theme::instance()->refresh();
+        });
         RunningApp app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
         QCOMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#303030"));
         QCOMPARE(app.window()->color(), QColor("#242424"));
-        QTest::qWait(500);
         app.screenshot("home-dark");
         RunningApp::click(app.findVisible("aboutButton"));
         QTRY_VERIFY(app.findVisible("aboutVersion"));
         app.screenshot("about-dark");
         qputenv("TELVANTO_THEME", "light");
         Theme::instance()->refresh();
-        QTest::qWait(200);
-        QCOMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#9E9E9E"));
+        QTRY_COMPARE(app.findVisible("footer")->property("color").value<QColor>(), QColor("#9E9E9E"));
     }
 };
 

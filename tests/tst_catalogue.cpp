@@ -1,3 +1,4 @@
+#include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
@@ -44,13 +45,7 @@ class TestCatalogue : public QObject
                tag + "/6\n";
     }
 
-    QStringList names() const
-    {
-        QStringList out;
-        for (const auto &i : main->channels())
-            out << i->name();
-        return out;
-    }
+    QStringList names() const { return channelNames(main->channels()); }
 
     void choose(const QString &mode)
     {
@@ -212,8 +207,8 @@ private slots:
         QFETCH(QString, shownLink);
         choose("All Channels");
         // Fresh caches for the two modes come from a second controller.
-        auto *fresh = new MainController(nullptr);
-        QCoro::waitFor(fresh->onInit());
+        auto owned = startedMainController();
+        MainController *fresh = owned.get();
         fresh->lists()->setFavorites({fresh->cacheFor("All Channels").at(1)});
         delays["/iptv/index.country.m3u"] = 1500;
         delays["/iptv/index.region.m3u"] = 200;
@@ -221,13 +216,11 @@ private slots:
         QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Countries");
         auto slow = fresh->loadListAsync();
-        QCoro::Task<> quick;
         if (then == "Favorites") {
             fresh->toggleSearchMode(false);
         } else {
             fresh->setSelectedMode(then);
-            quick = fresh->loadListAsync();
-            QCoro::waitFor(std::move(quick));
+            QCoro::waitFor(fresh->loadListAsync());
         }
         QCoro::waitFor(std::move(slow));
         QCOMPARE(fresh->cacheFor("Countries").isEmpty(), slowFails);
@@ -245,7 +238,6 @@ private slots:
         fresh->lists()->setFavorites({});
         delays.clear();
         failuresLeft.clear();
-        delete fresh;
     }
 
     // The collection no longer publishes its region playlist: a 404, and only
@@ -271,8 +263,8 @@ private slots:
                                             "#EXTINF:-1 group-title=\"Belgium\",Een\nhttp://s/een\n"
                                             "#EXTINF:-1 group-title=\"Netherlands\",Een\nhttp://s/een\n"
                                             "#EXTINF:-1 group-title=\"Sweden\",SVT1\nhttp://s/svt1\n";
-        auto *fresh = new MainController(nullptr);
-        QCoro::waitFor(fresh->onInit());
+        auto owned = startedMainController();
+        MainController *fresh = owned.get();
         QSignalSpy dialogs(fresh, &MainController::dialogRequested);
         fresh->setSelectedMode("Regions");
         QCoro::waitFor(fresh->loadListAsync());
@@ -281,14 +273,11 @@ private slots:
         if (!regions.isEmpty()) {
             QCOMPARE(fresh->cacheFor("Countries").size(), 4); // filled on the way
             fresh->filterChannelsByGroupTitle("Europe");
-            QStringList names;
-            for (const auto &i : fresh->channels())
-                names << i->name();
-            QCOMPARE(names, (QStringList{"Een", "NPO 1", "SVT1"})); // Een once, though under two countries
+            QCOMPARE(channelNames(fresh->channels()),
+                     (QStringList{"Een", "NPO 1", "SVT1"})); // Een once, though under two countries
         }
         statuses.clear();
         bodies.clear();
-        delete fresh;
     }
 };
 

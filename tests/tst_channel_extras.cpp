@@ -3,6 +3,7 @@
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
 #include "controllers/video_player_controller.h"
+#include "gzip_body.h"
 #include "loopback_server.h"
 #include "player/media_player.h"
 #include "player/media_tracks.h"
@@ -46,8 +47,9 @@ class TestChannelExtras : public QObject
         return out;
     }
     static constexpr int kFillers = 30;
-    // The programme guide, made when asked for: the programme on now on
-    // "Plain" ends a little later, so the title bar has a boundary to pass.
+    // The programme guide, made when asked for (the guide test hands its
+    // address to the guide as it starts): the programme on now on "Plain"
+    // ends a little later, so the title bar has a boundary to pass.
     qint64 guideBoundary = 0;
     QByteArray guideAroundNow()
     {
@@ -67,17 +69,6 @@ class TestChannelExtras : public QObject
                        programme(now - hour, guideBoundary, "Before &lt;b&gt;the&lt;/b&gt; boundary") +
                        programme(guideBoundary, guideBoundary + hour, "After the boundary") +
                        programme(guideBoundary + hour, guideBoundary + 2 * hour, "Later") + "</tv>\n");
-    }
-    static QByteArray gzipped(const QByteArray &plain)
-    {
-        QTemporaryDir dir;
-        QFile f(dir.filePath("g.xml"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(plain) != plain.size())
-            return {};
-        f.close();
-        QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-n"), f.fileName()});
-        QFile packed(f.fileName() + ".gz");
-        return packed.open(QIODevice::ReadOnly) ? packed.readAll() : QByteArray();
     }
     void press(Qt::Key key)
     {
@@ -175,10 +166,9 @@ private slots:
             QByteArray path = r.path;
             if (path == "/iptv/index.m3u") {
                 const QByteArray base = server.baseUrl().toUtf8();
-                return HttpResponse::text("#EXTM3U x-tvg-url=\"" + base +
-                                              "/guide.xml.gz\"\n"
-                                              "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
-                                              "#EXTVLCOPT:http-user-agent=" +
+                return HttpResponse::text("#EXTM3U\n"
+                                          "#EXTINF:-1 group-title=\"Test\",Guarded by options\n"
+                                          "#EXTVLCOPT:http-user-agent=" +
                                               kAgent +
                                               "\n"
                                               "#EXTVLCOPT:http-referrer=" +
@@ -231,7 +221,7 @@ private slots:
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(main && video);
@@ -398,7 +388,7 @@ private slots:
         const double listBottom = list->property("contentY").toDouble() + list->height();
         QVERIFY(list->property("contentHeight").toDouble() - listBottom < 1);
         press(Qt::Key_PageDown);
-        QTest::qWait(500);
+        QTest::qWait(500); // a quiet time on purpose: no other channel is chosen
         QCOMPARE(video->currentName(), last);
 
         // A searched list: the steps stay inside it; from a channel it does
@@ -410,7 +400,7 @@ private slots:
         press(Qt::Key_PageUp);
         QTRY_COMPARE(video->currentName(), QString("Guarded by options"));
         press(Qt::Key_PageUp);
-        QTest::qWait(500);
+        QTest::qWait(500); // a quiet time on purpose: no other channel is chosen
         QCOMPARE(video->currentName(), QString("Guarded by options"));
         main->search("");
     }
@@ -449,7 +439,11 @@ private slots:
     // at the programme's end; nothing for a channel it does not list.
     void guideShowsNowAndNext()
     {
+        // The guide is made now, its boundary 25 s away; the playlist named
+        // the channel ids already.
         ProgrammeGuide *guide = ProgrammeGuide::instance();
+        QCOMPARE(guide->revision(), 0);
+        guide->addPlaylist({{url("/guide.xml.gz")}, {}});
         QTRY_VERIFY_WITH_TIMEOUT(guide->revision() > 0 && !guide->isLoading(), 15000);
 
         QVERIFY(playAndSettle(channelNamed("Tracks"))); // no tvg-id
@@ -461,12 +455,10 @@ private slots:
         QTRY_VERIFY(box->isVisible());
         QQuickItem *title = app->findVisible("guideNowTitle");
         QVERIFY(title);
-        if (QDateTime::currentMSecsSinceEpoch() < guideBoundary - 2000) {
-            // The title from the network is shown as text, markup and all.
-            QCOMPARE(title->property("text").toString(), QString("Before <b>the</b> boundary"));
-            QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
-            QCOMPARE(app->findVisible("guideNext")->property("text").toString(), QString("Next: After the boundary"));
-        }
+        // The title from the network is shown as text, markup and all.
+        QCOMPARE(title->property("text").toString(), QString("Before <b>the</b> boundary"));
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(app->findVisible("guideNext")->property("text").toString(), QString("Next: After the boundary"));
         QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QString("After the boundary"), 40000);
         QCOMPARE(app->findVisible("guideNowTimes")->property("text").toString(),
                  ProgrammeGuide::timeRange(guideBoundary, guideBoundary + 3600 * 1000));
@@ -499,7 +491,7 @@ private slots:
         QVERIFY(view);
         QTest::mouseClick(app->window(), Qt::RightButton, {},
                           view->mapToScene({view->width() / 2, view->height() / 2}).toPoint());
-        QTest::qWait(300);
+        QTest::qWait(300); // a quiet time on purpose: no menu opens
         QVERIFY(!menuOpen());
     }
 };

@@ -3,6 +3,7 @@
 #include "controllers/main_controller.h"
 #include "file_open_watch.h"
 #include "loopback_server.h"
+#include "test_pictures.h"
 #include "themes/theme.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
@@ -84,15 +85,8 @@ private slots:
                                           "#EXTINF:-1 group-title=\"" +
                                           markupGroup().toUtf8() + "\"," + markupName().toUtf8() +
                                           "\nhttp://127.0.0.1:9/2\n");
-            if (r.path == "/picture.png") {
-                QImage image(300, 200, QImage::Format_RGB32);
-                image.fill(Qt::darkCyan);
-                QByteArray png;
-                QBuffer b(&png);
-                b.open(QIODevice::WriteOnly);
-                image.save(&b, "PNG");
-                return HttpResponse::text(png, "image/png");
-            }
+            if (r.path == "/picture.png")
+                return HttpResponse::text(TestPictures::png(Qt::darkCyan, {300, 200}), "image/png");
             return HttpResponse::notFound();
         });
         QVERIFY(server.start());
@@ -103,7 +97,7 @@ private slots:
         backend->exportSettings();
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         main->setUrlOpener([this](const QUrl &u) {
             opened << u.toString();
@@ -111,7 +105,6 @@ private slots:
         });
         // The home page's two notice lookups at start (nothing to show yet) end first.
         QTRY_COMPARE_WITH_TIMEOUT(backendServer.requests().size(), 3, 10000);
-        QTest::qWait(300);
     }
     void cleanupTestCase() { app.reset(); }
 
@@ -151,7 +144,7 @@ private slots:
         showNotice(fields);
         QTRY_VERIFY(app->findVisible("messageCancel"));
         QCOMPARE(requests.size(), 1);
-        QTest::qWait(400);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("messageCancel")));
         QCOMPARE(bool(app->findVisible("messageLinkButton")), linkButton);
         QCOMPARE(bool(app->findVisible("messagePicture")), picture);
         if (picture) {
@@ -165,8 +158,9 @@ private slots:
         app->screenshot("notice-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         if (linkButton) {
             RunningApp::click(app->findVisible("messageLinkButton"));
-            QTest::qWait(200);
-            QCOMPARE(opened, opens);
+            if (opens.isEmpty())
+                QTest::qWait(200); // a quiet moment on purpose: nothing is opened
+            QTRY_COMPARE(opened, opens);
             QVERIFY(app->findVisible("messageCancel")); // stays open
         }
         RunningApp::click(app->findVisible("messageCancel"));
@@ -184,11 +178,7 @@ private slots:
     void noticePictureFromTheWebOnly()
     {
         QFETCH(QString, scheme);
-        QImage image(300, 200, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        const QByteArray png = TestPictures::png(Qt::darkCyan, {300, 200});
         QTemporaryDir folder;
         const QString path = folder.filePath("picture.png");
         QFile file(path);
@@ -213,11 +203,11 @@ private slots:
         openerAccepts = false;
         showNotice({{"title", "T"}, {"msg", "M"}, {"btn_text", "Go"}, {"btn_url", "https://x.example/"}});
         QTRY_VERIFY(app->findVisible("messageLinkButton"));
-        QTest::qWait(400);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("messageLinkButton")));
         RunningApp::click(app->findVisible("messageLinkButton"));
         QTRY_VERIFY(app->findVisible("errorMessage"));
         QCOMPARE(app->findVisible("errorMessage")->property("text").toString(), QString("Could not launch browser"));
-        QTest::qWait(300);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("errorClose")));
         app->screenshot("notice-error");
         RunningApp::click(app->findVisible("errorClose"));
         QTRY_VERIFY(!app->findVisible("errorMessage"));
@@ -234,8 +224,8 @@ private slots:
             text += QStringLiteral("Line %1 of a long notice that goes on and on.\n").arg(i);
         showNotice({{"title", "Long"}, {"msg", text.toStdString()}, {"btn_text", "Go"}, {"btn_url", "https://x/"}});
         QTRY_VERIFY(app->findVisible("messageCancel"));
-        QTest::qWait(400);
         QQuickItem *cancel = app->findVisible("messageCancel");
+        QVERIFY(RunningApp::waitForOpenPopup(cancel));
         const QRectF inScene = cancel->mapRectToScene(cancel->boundingRect());
         QVERIFY(inScene.bottom() <= app->window()->height());
         QQuickItem *scroll = app->findVisible("messageScroll");
@@ -251,7 +241,7 @@ private slots:
         RunningApp::click(app->findVisible("aboutButton"));
         QTRY_VERIFY(app->findVisible("aboutVersion"));
         QCOMPARE(app->findVisible("aboutVersion")->property("text").toString(), QString("Version: 1.0.0"));
-        QTest::qWait(400);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("aboutWebsite")));
         app->screenshot("about");
         RunningApp::click(app->findVisible("aboutWebsite"));
         RunningApp::click(app->findVisible("aboutWebsite"));
@@ -265,7 +255,7 @@ private slots:
         RunningApp::click(app->findVisible("aboutEmail"));
         QTRY_VERIFY(app->findVisible("errorMessage"));
         QCOMPARE(app->findVisible("errorMessage")->property("text").toString(), QString("Could not send email"));
-        QTest::qWait(300);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("errorClose")));
         app->screenshot("about-error");
         RunningApp::click(app->findVisible("errorClose"));
         QTRY_VERIFY(!app->findVisible("errorMessage"));
@@ -328,7 +318,7 @@ private slots:
         // Behind a modal dialog the window is dimmed, never veiled in light.
         QQuickWindow *w = app->window();
         const QPoint corner(w->width() - 4, w->height() - 4);
-        QTest::qWait(400);
+        QTRY_VERIFY(!app->anyPopupVisible()); // an earlier dialog's dimming has faded
         const int plain = qGray(w->grabWindow().pixel(corner));
         QVERIFY(plain > 20);
 
@@ -345,7 +335,7 @@ private slots:
         app->screenshot("notice-" + theme);
         RunningApp::click(app->findVisible("messageLinkButton"));
         QTRY_VERIFY(app->findVisible("errorClose"));
-        QTest::qWait(400);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("errorClose")));
         check("errorClose", "Close", false);
         app->screenshot("error-" + theme);
         RunningApp::click(app->findVisible("errorClose"));
@@ -356,7 +346,7 @@ private slots:
 
         RunningApp::click(app->findVisible("aboutButton"));
         QTRY_VERIFY(app->findVisible("aboutClose"));
-        QTest::qWait(400);
+        QVERIFY(RunningApp::waitForOpenPopup(app->findVisible("aboutClose")));
         check("aboutClose", "Close", true);
         check("aboutWebsite", "Website", true);
         QQuickItem *column = app->findVisible("aboutColumn");
@@ -409,7 +399,7 @@ private slots:
         QVERIFY2(shown.contains(label) || shown.contains(label.toUpper()), qPrintable(shown.join('\n')));
         QVERIFY2(!shown.join('\n').contains("STYLED"), qPrintable(shown.join('\n')));
         app->screenshot("markup-notice");
-        QTest::qWait(500); // time for any picture request to arrive
+        QTest::qWait(500); // a quiet time on purpose: for any picture request to arrive
         QCOMPARE(markupFetches(), 0);
         RunningApp::click(app->findVisible("messageCancel"));
         QTRY_VERIFY(!app->findVisible("messageCancel"));

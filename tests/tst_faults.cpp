@@ -1,14 +1,17 @@
 #include "appwrite_standin.h"
 #include "base/debug_log.h"
+#include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/video_player_controller.h"
 #include "loopback_server.h"
+#include "media_answers.h"
 #include "platform/preference_store.h"
 #include "player/media_player.h"
 #include "read_only_folder.h"
 #include "test_media.h"
+#include "test_pictures.h"
 #include "window_test_helpers.h"
 #include "window_test_main.h"
 
@@ -20,9 +23,11 @@
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
 
-// Faults of the network, the backend, the streams and the disk, one row
-// each, in the real window: every row ends with the program alive, showing
-// what it is meant to show, and the stored favourites intact.
+// Faults of the network, the backend, the streams and the disk, one row per
+// kind, in the real window: every row ends with the program alive, showing
+// what it is meant to show, and the stored favourites intact. What each
+// reader makes of each answer is tested beside it (tst_playlist_loader,
+// tst_backend, tst_player); here, that the whole program lives through it.
 class TestFaults : public QObject
 {
     Q_OBJECT
@@ -42,17 +47,6 @@ class TestFaults : public QObject
                firstLink.toUtf8() + "\n#EXTINF:-1 group-title=\"Film\",Second\n" + url("/short.mp4").toUtf8() + "\n";
     }
 
-    static QByteArray png()
-    {
-        QImage image(40, 40, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     HttpResponse playlistAnswer() const
     {
         const QByteArray body = playlist(firstLink);
@@ -67,62 +61,23 @@ class TestFaults : public QObject
             r.streamedBodySize = 300ll * 1024 * 1024;
             return r;
         }
-        if (playlistFault == "drip") { // a byte every 4 s (scaled as the limits are), for ever
-            HttpResponse r = HttpResponse::text(body, "audio/x-mpegurl");
-            r.dripIntervalMs = int(4000 * readLimitScale(playlistFault, {}));
-            return r;
-        }
         if (playlistFault == "garbage") {
             QByteArray noise(64 * 1024, '\0');
             for (qsizetype i = 0; i < noise.size(); ++i)
                 noise[i] = char(0x80 | ((i * 7919) & 0x7f)); // never valid UTF-8
             return HttpResponse::text(noise, "application/octet-stream");
         }
-        if (playlistFault == "latin1")
-            return HttpResponse::text(body, "audio/x-mpegurl; charset=iso-8859-1");
-        if (playlistFault == "unknown-charset")
-            return HttpResponse::text(body, "audio/x-mpegurl; charset=x-klingon");
         return HttpResponse::text(body, "audio/x-mpegurl");
     }
 
-    // The read limits are shortened for the rows that wait on them; the
-    // backend's less, so that the playlist read beside it keeps its margin.
-    static double readLimitScale(const QString &playlistFault, const QString &backendFault)
-    {
-        if (playlistFault == "half-stall" || playlistFault == "drip")
-            return 0.2; // the playlist: 3 s without a byte, 24 s in all
-        if (backendFault.startsWith("hang-"))
-            return 0.5; // the backend: 10 s in all
-        return 1;
-    }
-
-    HttpResponse mediaAnswer(const HttpRequest &r) const
-    {
-        const QString dir = media.path();
-        HttpResponse file;
-        if (r.path == "/html")
-            return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
-        if (r.path.startsWith("/stall/")) { // the list and the first segment, then silence
-            if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
-                file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(7));
-                return file;
-            }
-            file.neverAnswer = true;
-            return file;
-        }
-        if (r.path.startsWith("/vanish/")) { // the list and the first segment, then the stream is gone
-            if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
-                file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(8));
-                return file;
-            }
-            return HttpResponse::notFound();
-        }
-        file.filePath = dir + QString::fromUtf8(r.path);
-        return QFile::exists(file.filePath) ? file : HttpResponse::notFound();
-    }
+    // The rows that hang a read wait 10 s for the head before giving up:
+    // the backend's own limit, the playlist's doubled. The other limits
+    // stay as they are, so the playlist read beside a hanging backend keeps
+    // its margin on a loaded machine.
+    static double readLimitScale(const QString &playlistFault) { return playlistFault == "stall-head" ? 2 : 1; }
 
     // A playlist answer announcing its whole length, sending half of it,
-    // then stalling or resetting the connection.
+    // then resetting the connection.
     void rawAnswer(QTcpSocket *socket)
     {
         auto request = std::make_shared<QByteArray>();
@@ -134,15 +89,10 @@ class TestFaults : public QObject
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
             socket->flush();
-            if (playlistFault == "close") { // an orderly close, long before the announced end
-                socket->waitForBytesWritten(1000);
-                socket->disconnectFromHost();
-            } else if (playlistFault == "reset") {
-                socket->waitForBytesWritten(1000);
-                const linger hard{1, 0}; // close with RST, not FIN
-                setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                socket->abort();
-            } // "half-stall": nothing more, the connection stays open
+            socket->waitForBytesWritten(1000);
+            const linger hard{1, 0}; // close with RST, not FIN
+            setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
         });
     }
 
@@ -154,14 +104,6 @@ class TestFaults : public QObject
         return out;
     }
 
-    static bool logoShown(const RunningApp &app)
-    {
-        for (QQuickItem *image : app.findAll<QQuickItem>("logoImage"))
-            if (image->isVisible() && image->property("status").toInt() == 1) // Image.Ready
-                return true;
-        return false;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -169,14 +111,13 @@ private slots:
         QVERIFY(TestMedia::makeClipWithHls(dir + "/long.mp4", dir + "/hls", 6));
         QVERIFY(TestMedia::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "30", "-c:v", "libx264",
                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", dir + "/short.mp4"}));
-        QVERIFY(TestMedia::makeSizeChangingHls(dir + "/sizes", 12));
 
-        server.setHandler([this, logo = png()](const HttpRequest &r) {
+        server.setHandler([this, logo = TestPictures::png(Qt::darkCyan), dir](const HttpRequest &r) {
             if (r.path.startsWith("/iptv/"))
                 return playlistAnswer();
             if (r.path.startsWith("/logo/"))
                 return HttpResponse::text(logo, "image/png");
-            return mediaAnswer(r);
+            return MediaAnswers::answer(r, dir);
         });
         QVERIFY(server.start());
         QVERIFY(backendServer.start());
@@ -217,15 +158,6 @@ private slots:
         QTest::newRow("playlist stalls before the head") << "stall-head"
                                                          << "" << ok << ""
                                                          << "playlist error";
-        QTest::newRow("playlist stalls in the body") << "half-stall"
-                                                     << "" << ok << ""
-                                                     << "playlist error";
-        QTest::newRow("playlist drips a byte every 4 s") << "drip"
-                                                         << "" << ok << ""
-                                                         << "playlist error";
-        QTest::newRow("playlist closed in the body") << "close"
-                                                     << "" << ok << ""
-                                                     << "playlist error";
         QTest::newRow("playlist reset in the body") << "reset"
                                                     << "" << ok << ""
                                                     << "playlist error";
@@ -235,19 +167,10 @@ private slots:
         QTest::newRow("playlist of binary garbage") << "garbage"
                                                     << "" << ok << ""
                                                     << "playlist error";
-        QTest::newRow("playlist in another charset than named") << "latin1"
-                                                                << "" << ok << ""
-                                                                << "latin1 names";
-        QTest::newRow("playlist charset unknown") << "unknown-charset"
-                                                  << "" << ok << ""
-                                                  << "home";
         // The backend: defaults, no notice, the channels as usual.
         QTest::newRow("backend 500") << ""
                                      << "500" << ok << ""
                                      << "home without backend";
-        QTest::newRow("backend HTML page") << ""
-                                           << "html" << ok << ""
-                                           << "home without backend";
         QTest::newRow("backend truncated JSON") << ""
                                                 << "truncated" << ok << ""
                                                 << "home without backend";
@@ -255,41 +178,15 @@ private slots:
                                                << "huge" << ok << ""
                                                << "home without backend";
         // A backend that hangs no longer keeps the splash up: past its limits, the defaults.
-        for (const char *hang : {"never", "head", "drip", "endless"})
-            QTest::addRow("backend hangs: %s", hang) << ""
-                                                     << "hang-" + QString(hang) << ok << ""
-                                                     << "home without backend";
-        // Streams: the unavailable notice, or playing on.
-        QTest::newRow("stream refused") << ""
-                                        << ""
-                                        << "refused"
-                                        << ""
-                                        << "unavailable";
-        QTest::newRow("stream 404") << ""
-                                    << ""
-                                    << "/missing.m3u8"
-                                    << ""
-                                    << "unavailable";
-        QTest::newRow("stream is an HTML page") << ""
-                                                << ""
-                                                << "/html"
-                                                << ""
-                                                << "unavailable";
+        QTest::newRow("backend hangs") << ""
+                                       << "hang" << ok << ""
+                                       << "home without backend";
+        // A stream: the unavailable notice.
         QTest::newRow("stream stalls after the first segment") << ""
                                                                << ""
                                                                << "/stall/index.m3u8"
                                                                << ""
                                                                << "unavailable";
-        QTest::newRow("stream changes resolution") << ""
-                                                   << ""
-                                                   << "/sizes/index.m3u8"
-                                                   << ""
-                                                   << "playing";
-        QTest::newRow("stream vanishes mid-play") << ""
-                                                  << ""
-                                                  << "/vanish/index.m3u8"
-                                                  << ""
-                                                  << "unavailable";
         // Folders.
         QTest::newRow("configuration folder read-only") << ""
                                                         << "" << ok << "config"
@@ -313,10 +210,10 @@ private slots:
         QString base = server.baseUrl();
         if (playlistFault == "refused")
             base = "http://127.0.0.1:9";
-        else if (playlistFault == "half-stall" || playlistFault == "reset" || playlistFault == "close")
+        else if (playlistFault == "reset")
             base = QStringLiteral("http://127.0.0.1:%1").arg(rawServer.serverPort());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", base.toUtf8());
-        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(readLimitScale(playlistFault, backendFault)));
+        qputenv("TELVANTO_READ_LIMIT_SCALE", QByteArray::number(readLimitScale(playlistFault)));
         auto restore = qScopeGuard([this] {
             qunsetenv("TELVANTO_READ_LIMIT_SCALE");
             this->playlistFault.clear();
@@ -330,12 +227,9 @@ private slots:
         else if (backendFault == "truncated")
             backend->override =
                 HttpResponse::text("{\"total\":1,\"documents\":[{\"$id\":\"x\",\"version\":\"1.0", "application/json");
-        else if (backendFault.startsWith("hang-")) {
+        else if (backendFault == "hang") {
             HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[]}", "application/json");
-            r.neverAnswer = backendFault == "hang-never";
-            r.stallAfterHead = backendFault == "hang-head";
-            r.dripIntervalMs = backendFault == "hang-drip" ? int(4000 * readLimitScale({}, backendFault)) : 0;
-            r.streamedBodySize = backendFault == "hang-endless" ? (qint64(1) << 40) : 0;
+            r.neverAnswer = true;
             backend->override = r;
         } else if (backendFault == "huge") {
             HttpResponse r = HttpResponse::text("{\"total\":1,\"documents\":[" + QByteArray("[0,").repeated(4096),
@@ -378,12 +272,20 @@ private slots:
                 return message &&
                        message->property("text").toString() == "An error occurred while loading the playlist.";
             };
-            auto channelNames = [&] {
-                QStringList names;
-                for (const auto &i : main->channels())
-                    names << i->name();
-                return names;
-            };
+            auto channelNames = [&] { return ::channelNames(main->channels()); };
+
+            // While a read hangs, the window answers: it follows a resize
+            // before the hang ends (at its limit, 10 s on either side).
+            if (playlistFault == "stall-head" || backendFault == "hang") {
+                QQuickItem *splash = app.findVisible("splash");
+                QVERIFY(splash);
+                const double width = app.window()->width() + 100;
+                app.window()->resize(int(width), app.window()->height());
+                QTRY_VERIFY(splash->width() == width || errorShown() || app.findVisible("homePage"));
+                QCOMPARE(splash->width(), width);
+                QVERIFY(!errorShown());
+                QVERIFY(!app.findVisible("homePage"));
+            }
 
             if (expected == "playlist error") {
                 QTRY_VERIFY_WITH_TIMEOUT(errorShown(),
@@ -391,21 +293,21 @@ private slots:
                 QVERIFY(app.findVisible("splash"));
                 QVERIFY(main->channels().isEmpty());
             } else {
-                // A hanging backend holds the splash until its limits (10 s here) pass.
-                QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), backendFault.startsWith("hang-") ? 40000 : 15000);
+                // A hanging backend holds the splash until its limit (10 s) passes.
+                QTRY_VERIFY2_WITH_TIMEOUT(app.findVisible("homePage"), qPrintable(log.join('\n')),
+                                          RunningApp::kStartTimeoutMs + (backendFault == "hang" ? 10000 : 0));
                 QVERIFY(!errorShown());
                 QCOMPARE(channelNames().size(), 2);
-                QCOMPARE(channelNames().at(0),
-                         expected == "latin1 names" ? QString::fromUtf8("CafÃ©") : QString("Café"));
+                QCOMPARE(channelNames().at(0), QString("Café"));
                 // The backend: its notice shows a button; a failed backend leaves none.
                 if (expected == "home without backend") {
-                    QTest::qWait(1000);
+                    QTest::qWait(1000); // a quiet time on purpose: no notice button comes
                     QVERIFY(!app.findVisible("noticeButton"));
                 } else {
                     QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("noticeButton"), 10000);
                 }
             }
-            if (expected == "unavailable" || expected == "playing" || expected == "favourite kept in memory") {
+            if (expected == "unavailable" || expected == "favourite kept in memory") {
                 main->onChannelTap(main->channels().at(0));
                 if (expected == "unavailable") {
                     // A stalled segment is tried six times, 5 s each (seg_max_retry, network-timeout).
@@ -414,7 +316,6 @@ private slots:
                     QVERIFY(!video->player()->playing());
                 } else {
                     QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing(), 10000);
-                    QTest::qWait(expected == "playing" ? 4000 : 0); // several size changes
                     QVERIFY(!video->isUnavailable());
                 }
             }
@@ -425,8 +326,8 @@ private slots:
                 QCOMPARE(main->lists()->favorites().size(), 3);
                 QVERIFY(video->isFavorite());
             }
-            if (expected == "logo")
-                QTRY_VERIFY_WITH_TIMEOUT(logoShown(app), 10000);
+            if (expected == "logo") // shown, though it cannot be kept
+                QTRY_COMPARE_WITH_TIMEOUT(RunningApp::imageStatus(app.logoFor(url("/logo/1.png"))), 1, 10000);
             app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
             // A read still waiting when the program goes (a stalled body, a
             // notice lookup) would be abandoned with its coroutine, which the
@@ -436,7 +337,7 @@ private slots:
             backendServer.dropConnections();
             for (QTcpSocket *socket : rawServer.findChildren<QTcpSocket *>())
                 socket->abort();
-            QTest::qWait(500);
+            QTest::qWait(500); // no check follows: the program hears those ends before it closes
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,9 +4,11 @@
 #include "controllers/main_controller.h"
 #include "platform/preference_store.h"
 #include "read_only_folder.h"
+#include "controller_helpers.h"
 #include "test_environment.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -69,23 +71,12 @@ class TestFavoritesHistory : public QObject
     Q_OBJECT
     TestEnvironment env;
 
-    static std::unique_ptr<MainController> start()
-    {
-        auto main = std::make_unique<MainController>(nullptr);
-        QCoro::waitFor(main->onInit()); // playlist and backend are unreachable: that is fine here
-        return main;
-    }
+    // The playlist and the backend are unreachable: that is fine here.
+    static std::unique_ptr<MainController> start() { return startedMainController(); }
     static PlaylistItemPtr channel(int n)
     {
         return makePlaylistItem("-1", QStringLiteral("Channel %1").arg(n), "", "G",
                                 QStringLiteral("http://s/%1").arg(n));
-    }
-    static QStringList links(const PlaylistItems &items)
-    {
-        QStringList out;
-        for (const auto &i : items)
-            out << i->link();
-        return out;
     }
     static QString iniPath() { return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Telvanto/Telvanto.ini"; }
     static QByteArray fileBytes()
@@ -153,7 +144,7 @@ private slots:
             QTRY_VERIFY(QFile::exists(iniPath())); // on disk without waiting for the end
         }
         auto main = start();
-        QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/3", "http://s/1", "http://s/2"}));
+        QCOMPARE(channelLinks(main->lists()->favorites()), (QStringList{"http://s/3", "http://s/1", "http://s/2"}));
         QCOMPARE(main->lists()->history().size(), 10);
         QCOMPARE(main->lists()->history().first()->link(), QString("http://s/12"));
         QCOMPARE(main->lists()->history().last()->link(), QString("http://s/3"));
@@ -167,7 +158,7 @@ private slots:
             main->lists()->setFavorites({channel(5)});
             main->lists()->saveFavorites(); // the program ends before its event loop turns again
         }
-        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/5"});
+        QCOMPARE(channelLinks(start()->lists()->favorites()), QStringList{"http://s/5"});
     }
 
     void oneOneElementListSurvives()
@@ -178,7 +169,7 @@ private slots:
             main->lists()->saveFavorites();
             main->prefs()->flush();
         }
-        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/7"});
+        QCOMPARE(channelLinks(start()->lists()->favorites()), QStringList{"http://s/7"});
     }
 
     // Keys under a section without a name are none of ours: they neither
@@ -189,14 +180,14 @@ private slots:
                   "\n[]\nhistory=x\n");
         {
             auto main = start();
-            QCOMPARE(links(main->lists()->history()), QStringList{"http://s/4"});
+            QCOMPARE(channelLinks(main->lists()->history()), QStringList{"http://s/4"});
             main->lists()->setFavorites({channel(1)});
             main->lists()->saveFavorites();
             main->prefs()->flush();
         }
         auto main = start();
-        QCOMPARE(links(main->lists()->history()), QStringList{"http://s/4"});
-        QCOMPARE(links(main->lists()->favorites()), QStringList{"http://s/1"});
+        QCOMPARE(channelLinks(main->lists()->history()), QStringList{"http://s/4"});
+        QCOMPARE(channelLinks(main->lists()->favorites()), QStringList{"http://s/1"});
     }
 
     // A stored text that is no record is kept aside: the readable records
@@ -238,7 +229,7 @@ private slots:
         {
             auto main = start();
             const PlaylistItems &list = favorites ? main->lists()->favorites() : main->lists()->history();
-            QCOMPARE(links(list), (QStringList{"http://s/1", "http://s/2", "http://s/3"}));
+            QCOMPARE(channelLinks(list), (QStringList{"http://s/1", "http://s/2", "http://s/3"}));
             QCOMPARE(favorites ? main->lists()->favoritesKeptAside() : main->lists()->historyKeptAside(), broken);
             QCOMPARE(
                 log.filter(QString("Stored %1: %2 of %3 texts").arg(key).arg(broken.size()).arg(stored.size())).size(),
@@ -255,7 +246,7 @@ private slots:
         QCOMPARE(PreferenceStore().stringList(key), std::optional<QStringList>(written + broken));
         auto main = start();
         const PlaylistItems &list = favorites ? main->lists()->favorites() : main->lists()->history();
-        QCOMPARE(links(list), expected);
+        QCOMPARE(channelLinks(list), expected);
         QCOMPARE(favorites ? main->lists()->favoritesKeptAside() : main->lists()->historyKeptAside(), broken);
         QCOMPARE(QDir(QFileInfo(iniPath()).absolutePath()).entryList({"*.unreadable-*"}), QStringList());
     }
@@ -278,7 +269,7 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(stored->size(), 12);
         QCOMPARE(stored->mid(10), (QStringList{"{broken", "[]"}));
-        QCOMPARE(links(start()->lists()->history()).size(), 10);
+        QCOMPARE(channelLinks(start()->lists()->history()).size(), 10);
     }
 
     // A stored value that is no list of texts (written by Qt's own INI writer,
@@ -336,7 +327,7 @@ private slots:
         main->lists()->toggleFavorite(channel(8));
         QVERIFY(main->prefs()->flush());
         QCOMPARE(asideCopies().size(), 1); // once
-        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/9", "http://s/8"}));
+        QCOMPARE(channelLinks(start()->lists()->favorites()), (QStringList{"http://s/9", "http://s/8"}));
         QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Telvanto", "Telvanto");
         QCOMPARE(raw.value("favorites").toStringList(),
                  (QStringList{channel(9)->toJsonText(), channel(8)->toJsonText()})); // Qt reads what is written
@@ -365,15 +356,15 @@ private slots:
         QFETCH(bool, copied);
         writeFile(file);
         auto main = start();
-        QCOMPARE(links(main->lists()->history()), QStringList{"http://s/1"});
+        QCOMPARE(channelLinks(main->lists()->history()), QStringList{"http://s/1"});
         main->prefs()->flush();
         QCOMPARE(asideCopies(), QList<QByteArray>()); // nothing is saved yet
         QCOMPARE(fileBytes(), file);
         main->lists()->toggleFavorite(channel(2));
         QVERIFY(main->prefs()->flush());
         QCOMPARE(asideCopies(), copied ? QList<QByteArray>{file} : QList<QByteArray>());
-        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/2"});
-        QCOMPARE(links(start()->lists()->history()), QStringList{"http://s/1"});
+        QCOMPARE(channelLinks(start()->lists()->favorites()), QStringList{"http://s/2"});
+        QCOMPARE(channelLinks(start()->lists()->history()), QStringList{"http://s/1"});
         if (!copied)
             QVERIFY(fileBytes().contains(file.contains("many") ? "msgCount=many\n" : "msgCount=2\n"));
     }
@@ -394,7 +385,7 @@ private slots:
             QVERIFY(main->prefs()->flush());
         }
         QCOMPARE(asideCopies(), QList<QByteArray>{file});
-        QCOMPARE(links(start()->lists()->favorites()), QStringList{"http://s/2"});
+        QCOMPARE(channelLinks(start()->lists()->favorites()), QStringList{"http://s/2"});
     }
 
     // A last value left open (a quote, a backslash) is closed when the file
@@ -414,19 +405,19 @@ private slots:
                   tail);
         {
             auto main = start();
-            QCOMPARE(links(main->lists()->history()), QStringList{"http://s/1"});
+            QCOMPARE(channelLinks(main->lists()->history()), QStringList{"http://s/1"});
             QVERIFY(main->lists()->favorites().isEmpty()); // "x" is no record
             main->lists()->recordPlayed(channel(2));
         }
         {
             auto main = start();
-            QCOMPARE(links(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
+            QCOMPARE(channelLinks(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
             main->lists()->setFavorites({channel(3)});
             main->lists()->saveFavorites();
         }
         auto main = start();
-        QCOMPARE(links(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
-        QCOMPARE(links(main->lists()->favorites()), QStringList{"http://s/3"});
+        QCOMPARE(channelLinks(main->lists()->history()), (QStringList{"http://s/2", "http://s/1"}));
+        QCOMPARE(channelLinks(main->lists()->favorites()), QStringList{"http://s/3"});
         QCOMPARE(PreferenceStore::decodeList(tail.mid(10)), std::optional<QStringList>(QStringList{"x"}));
         QFile::remove(iniPath());
     }
@@ -494,13 +485,13 @@ private slots:
             QVERIFY(folder.holds());
             main->lists()->toggleFavorite(channel(2));
             QVERIFY(!main->prefs()->flush());
-            QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+            QCOMPARE(channelLinks(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
             QCOMPARE(fileBytes(), saved);
             QVERIFY2(log.join('\n').contains("Preferences not saved to " + iniPath()), qPrintable(log.join('\n')));
         }
         main->lists()->saveHistory(); // the next save, of either list, writes both
         QVERIFY(main->prefs()->flush());
-        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
+        QCOMPARE(channelLinks(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/2"}));
         QFile::remove(iniPath());
     }
 
@@ -522,10 +513,21 @@ private slots:
             env.insert("TELVANTO_SAVE_FOREVER", "1");
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY2(
-                child.waitForReadyRead(10000), // it has read the store and starts saving
-                qPrintable(QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
-            QThread::usleep(QRandomGenerator::global()->bounded(60000)); // several saves, slow builds included
+            // It reports each save completed; the first has put the new list
+            // in place, however long it took. The kill falls within the next
+            // save or two, at a random point of the time the first took.
+            QElapsedTimer clock;
+            QByteArray said;
+            while (!said.contains("saved\n")) {
+                QVERIFY2(child.waitForReadyRead(10000),
+                         qPrintable(
+                             QString("kill %1: %2 %3").arg(kill).arg(child.state()).arg(child.readAllStandardError())));
+                said += child.readAllStandardOutput();
+                if (!clock.isValid() && said.contains("saving\n")) // it has read the store
+                    clock.start();
+            }
+            const qint64 firstSaveUs = qMax<qint64>(1, clock.nsecsElapsed() / 1000);
+            QThread::usleep(QRandomGenerator::global()->bounded(2 * firstSaveUs));
             child.kill();
             QVERIFY(child.waitForFinished(10000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -560,10 +562,10 @@ private slots:
         main->toggleSearchMode(false);
         QCOMPARE(main->channels().size(), 3);
         main->removeFromFavorites(b);
-        QCOMPARE(links(main->channels()), (QStringList{"http://s/1", "http://s/3"}));
-        QCOMPARE(links(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
+        QCOMPARE(channelLinks(main->channels()), (QStringList{"http://s/1", "http://s/3"}));
+        QCOMPARE(channelLinks(main->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
         main->prefs()->flush();
-        QCOMPARE(links(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
+        QCOMPARE(channelLinks(start()->lists()->favorites()), (QStringList{"http://s/1", "http://s/3"}));
         // A different record with the same link is not the record in the list.
         main->removeFromFavorites(channel(1));
         QCOMPARE(main->lists()->favorites().size(), 2);
@@ -582,7 +584,10 @@ static int saveForever()
     fflush(stdout);
     for (;;) {
         store.setStringList("favorites", lists[next]);
-        store.flush();
+        if (store.flush()) {
+            fputs("saved\n", stdout);
+            fflush(stdout);
+        }
         next = 1 - next;
     }
 }

@@ -86,9 +86,9 @@ private slots:
     void lineEndings()
     {
         QFETCH(QString, ending);
-        QFile f(TestEnvironment::corpus("index.m3u"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QString lf = QString::fromUtf8(f.readAll());
+        const QByteArray index = TestEnvironment::corpusBytes("index.m3u");
+        QVERIFY(!index.isEmpty());
+        QString lf = QString::fromUtf8(index);
         QString converted = lf;
         converted.replace(u'\n', ending);
         if (ending == "\r\r") // the whole playlist as one line of lone "\r", ending in "\n"
@@ -263,9 +263,9 @@ private slots:
     // the records read are those read without looking for them.
     void streamHeadersOfTheCollection()
     {
-        QFile f(TestEnvironment::corpus("index.m3u"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(f.readAll());
+        const QByteArray index = TestEnvironment::corpusBytes("index.m3u");
+        QVERIFY(!index.isEmpty());
+        const QString text = QString::fromUtf8(index);
         StreamHeadersList headers;
         const auto items = parseM3u(text, nullptr, nullptr, &headers);
         QVERIFY(items);
@@ -292,9 +292,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QFile f(TestEnvironment::corpus("index.m3u"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray index = f.readAll();
+        const QByteArray index = TestEnvironment::corpusBytes("index.m3u");
+        QVERIFY(!index.isEmpty());
         QTest::newRow("collection index") << index << QByteArray();
         QTest::newRow("collection index, lone CR") << QByteArray(index).replace('\n', '\r') << QByteArray();
         QTest::newRow("collection index, CRLF") << QByteArray(index).replace("\n", "\r\n") << QByteArray("text/plain");
@@ -400,10 +399,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, row);
         QFETCH(QStringList, record);
-        QFile f(TestEnvironment::corpus(file));
-        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = TestEnvironment::corpusBytes(file);
+        QVERIFY(!bytes.isEmpty());
         QString error;
-        const auto text = decodePlaylistBody(f.readAll(), QByteArray(), &error);
+        const auto text = decodePlaylistBody(bytes, QByteArray(), &error);
         QVERIFY2(text.has_value(), qPrintable(error));
         const auto items = parseM3u(*text);
         QVERIFY(items.has_value());

@@ -38,9 +38,8 @@ private slots:
     void initTestCase()
     {
         server.setHandler([](const HttpRequest &r) {
-            QFile f(TestEnvironment::corpus(QString::fromUtf8(r.path.mid(1))));
-            return f.open(QIODevice::ReadOnly) ? HttpResponse::text(f.readAll(), "audio/x-mpegurl")
-                                               : HttpResponse::notFound();
+            const QByteArray bytes = TestEnvironment::corpusBytes(QString::fromUtf8(r.path.mid(1)));
+            return bytes.isEmpty() ? HttpResponse::notFound() : HttpResponse::text(bytes, "audio/x-mpegurl");
         });
         QVERIFY(server.start());
     }

@@ -6,6 +6,8 @@
 #include "controllers/volume_control.h"
 #include "appwrite_standin.h"
 #include "loopback_server.h"
+#include "media_answers.h"
+#include "platform/preference_store.h"
 #include "screen_saver_standin.h"
 #include "player/media_player.h"
 #include "window_test_helpers.h"
@@ -83,7 +85,7 @@ class TestPlayer : public QObject
         clock.start();
         for (int i = 0; !until() && clock.elapsed() < timeoutMs; ++i) {
             QTest::mouseMove(app->window(), i % 16 < 10 ? centre + QPoint(i % 40 - 20, i % 7) : outside);
-            QTest::qWait(15);
+            QTest::qWait(15); // the pointer's pace
         }
         QTest::mouseMove(app->window(), centre);
     }
@@ -123,6 +125,14 @@ class TestPlayer : public QObject
         play(channel("Thirty", url("/thirty.mp4")));
         return QTest::qWaitFor([p] { return p->playing() && p->displayWidth() == 160; }, 10000);
     }
+    // The clip of six seconds playing with its picture, from its start.
+    bool playLong()
+    {
+        play(channel("Long", url("/long.mp4")));
+        MediaPlayer *p = video->player();
+        return QTest::qWaitFor([&] { return video->currentName() == "Long" && p->playing() && p->displayWidth() > 0; },
+                               10000);
+    }
 
 private slots:
     void initTestCase()
@@ -159,28 +169,15 @@ private slots:
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25", "-t", "1.5", "-c:v", "libx264",
                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", dir + "/short.mp4"}));
         server.setHandler([this, dir](const HttpRequest &r) {
-            HttpResponse file;
             if (r.path == "/iptv/index.m3u")
                 return HttpResponse::text("#EXTM3U\n#EXTINF:-1,Long\n" + url("/long.mp4").toUtf8() + "\n",
                                           "audio/x-mpegurl");
-            if (r.path == "/html")
-                return HttpResponse::text("<!doctype html><html><body>Welcome</body></html>", "text/html");
-            if (r.path.startsWith("/vanish/")) { // segments are gone after the first
-                if (r.path.endsWith("index.m3u8") || r.path.endsWith("seg0.ts")) {
-                    file.filePath = dir + "/hls/" + QString::fromUtf8(r.path.mid(8));
-                    return file;
-                }
-                return HttpResponse::notFound();
-            }
-            file.filePath = dir + QString::fromUtf8(r.path);
-            if (!QFile::exists(file.filePath))
-                return HttpResponse::notFound();
-            return file;
+            return MediaAnswers::answer(r, dir);
         });
         QVERIFY(server.start());
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(video);
@@ -268,13 +265,13 @@ private slots:
         QCOMPARE(video->currentName(), QString("Second"));
         QCOMPARE(main->lists()->history().at(0)->name(), QString("Second"));
         QCOMPARE(main->lists()->history().at(1)->name(), QString("First"));
-        QTest::qWait(500);
+        QTest::qWait(500); // a quiet time on purpose: no late failure of the first marks the second
         QVERIFY(!video->isUnavailable());
     }
 
     void stopClearsTheDisplay()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(video->player()->displayWidth() > 0, 10000);
+        QVERIFY(playLong());
         QCoro::waitFor(video->player()->stop());
         QCOMPARE(video->player()->displayWidth(), 0);
         QCOMPARE(video->player()->subtitle(), (QStringList{"", ""}));
@@ -295,11 +292,12 @@ private slots:
         QQuickWindow *w = app->window();
         QTest::keyClick(w, Qt::Key_F);
         QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
-        QTest::qWait(300);
+        QVERIFY(screenSaver.settle());
         QCOMPARE(screenSaver.active(), 1);
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->property("fullscreen").toBool());
-        QTest::qWait(300);
+        QTRY_VERIFY(!app->findVisible("fullscreenVideoView"));
+        QVERIFY(screenSaver.settle());
         QCOMPARE(screenSaver.active(), 1);
         QCoro::waitFor(video->player()->stop());
         QTRY_COMPARE(screenSaver.active(), 0);
@@ -332,6 +330,52 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(p->position() - to) < 0.5, qPrintable(QString::number(p->position())), 5000);
     }
 
+    // The video's keys as a user presses them, from a paused channel at
+    // volume 50: what the player does, or nothing for a key not the video's.
+    void playbackKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<double>("volume");
+        const int none = Qt::NoModifier;
+        QTest::newRow("media play") << int(Qt::Key_MediaPlay) << none << true << 50.0;
+        QTest::newRow("media pause") << int(Qt::Key_MediaPause) << none << false << 50.0;
+        QTest::newRow("media play/pause") << int(Qt::Key_MediaTogglePlayPause) << none << true << 50.0;
+        QTest::newRow("space") << int(Qt::Key_Space) << none << true << 50.0;
+        QTest::newRow("up") << int(Qt::Key_Up) << none << false << 55.0;
+        QTest::newRow("down") << int(Qt::Key_Down) << none << false << 45.0;
+        QTest::newRow("M mutes") << int(Qt::Key_M) << none << false << 0.0;
+        QTest::newRow("ctrl+space is not the video's")
+            << int(Qt::Key_Space) << int(Qt::ControlModifier) << false << 50.0;
+        QTest::newRow("L is not I") << int(Qt::Key_L) << none << false << 50.0;
+        QTest::newRow("K") << int(Qt::Key_K) << none << false << 50.0;
+        QTest::newRow("return") << int(Qt::Key_Return) << none << false << 50.0;
+    }
+    void playbackKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, playing);
+        QFETCH(double, volume);
+        MediaPlayer *p = video->player();
+        QVERIFY(playThirtySeconds());
+        QCoro::waitFor(p->pause());
+        video->volume()->slide(50); // and no mute to restore
+        QTRY_VERIFY(!p->playing() && p->volume() == 50.0);
+        const double position = p->position();
+        // With the key's text given: QTest makes none up for media keys.
+        const QString text = key < 0x80 && !modifiers ? QString(QChar(key)).toLower() : QString();
+        QTest::sendKeyEvent(QTest::Click, app->window(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        if (playing == p->playing() && volume == 50.0)
+            QTest::qWait(500); // a quiet time on purpose: nothing happens
+        QTRY_COMPARE_WITH_TIMEOUT(p->playing(), playing, 10000);
+        QTRY_COMPARE(p->volume(), volume);
+        if (!playing) // no seek either (the shortest is 2 s; a pause may report a last step)
+            QVERIFY2(qAbs(p->position() - position) < 0.5, qPrintable(QString::number(p->position())));
+        video->volume()->slide(50); // a mute undone
+    }
+
     void subtitlesAreShownTrimmed()
     {
         QVERIFY(playThirtySeconds());
@@ -362,7 +406,7 @@ private slots:
         bool quiet = false;
         for (int round = 0; round < 15 && !quiet; ++round) {
             frames = 0;
-            QTest::qWait(600);
+            QTest::qWait(600); // a quiet time on purpose: the frames drawn in it are counted
             quiet = frames <= 2;
         }
         disconnect(counter);
@@ -403,21 +447,27 @@ private slots:
         // bars hide first: they would widen the box.
         QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
         QQuickItem *picture = app->findVisible("videoPicture");
+        QSizeF size, matched; // the size playing; the last one seen drawn whole
+        QSize drawn;
+        const auto drawnToFit = [&] {
+            size = QSizeF(p->displayWidth(), p->displayHeight());
+            const QSizeF fit = size.scaled(picture->size(), Qt::KeepAspectRatio);
+            drawn = drawnPictureSize();
+            return qAbs(drawn.width() - fit.width()) <= 3 && qAbs(drawn.height() - fit.height()) <= 3;
+        };
+        const auto describe = [&] {
+            return QStringLiteral("%1x%2 drawn as %3x%4")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(drawn.width())
+                .arg(drawn.height());
+        };
         for (int i = 0; i < 2; ++i) {
             QSignalSpy changed(p, &MediaPlayer::displaySizeChanged);
             QVERIFY(changed.wait(3000));
-            QTest::qWait(300);
-            const QSizeF size(p->displayWidth(), p->displayHeight());
-            const QSizeF fit = size.scaled(picture->size(), Qt::KeepAspectRatio);
-            const QSize drawn = drawnPictureSize();
-            QVERIFY2(qAbs(drawn.width() - fit.width()) <= 3 && qAbs(drawn.height() - fit.height()) <= 3,
-                     qPrintable(QStringLiteral("%1x%2 drawn as %3x%4, expected %5x%6")
-                                    .arg(size.width())
-                                    .arg(size.height())
-                                    .arg(drawn.width())
-                                    .arg(drawn.height())
-                                    .arg(fit.width())
-                                    .arg(fit.height())));
+            // Each size in turn is drawn as its own shape once the view has it.
+            QTRY_VERIFY2_WITH_TIMEOUT(drawnToFit() && size != matched, qPrintable(describe()), 5000);
+            matched = size;
         }
         app->screenshot("size-change");
     }
@@ -463,10 +513,10 @@ private slots:
         QFETCH(int, delay);
         play(channel("Left behind", link));
         if (delay)
-            QTest::qWait(delay);
+            QTest::qWait(delay); // the user's pace
         play(channel("Watched", url("/long.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 10000);
-        QTest::qWait(1500);
+        QTest::qWait(1500); // a quiet time on purpose: a late failure of the one left behind would come in it
         QVERIFY(!video->isUnavailable());
         QVERIFY(video->player()->playing());
     }
@@ -489,14 +539,14 @@ private slots:
                                    url("/html"),           url("/short.mp4")};
         for (int i = 0; i < 50; ++i) {
             play(channel(QStringLiteral("Zap %1").arg(i), links[i % links.size()] + "?zap=" + QString::number(i)));
-            QTest::qWait(i % 3 == 0 ? 0 : 30);
+            QTest::qWait(i % 3 == 0 ? 0 : 30); // the zapping's pace
         }
-        // Then the user picks one to watch.
+        // Then the user picks one to watch, a moment later.
         QTest::qWait(2000);
         play(channel("Landing", url("/long.mp4")));
         QTRY_COMPARE_WITH_TIMEOUT(video->currentName(), QString("Landing"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->playing() && video->player()->displayWidth() > 0, 20000);
-        QTest::qWait(1000);
+        QTest::qWait(1000);               // a quiet time on purpose: late errors of the channels zapped past
         QVERIFY(!video->isUnavailable()); // no late error of an earlier channel stopped it
         QVERIFY(video->player()->playing());
     }
@@ -574,7 +624,7 @@ private slots:
 
         // Pointer movement shows the bars; they go 3 s after the last movement.
         QTest::mouseMove(w, centre);
-        QTest::qWait(100);
+        QTest::qWait(100); // the pointer's pace
         QTest::mouseMove(w, centre + QPoint(5, 5));
         QTRY_VERIFY(app->findVisible("videoControls"));
         app->screenshot("controls");
@@ -584,8 +634,9 @@ private slots:
         // from being shown, and keeps it through clicks on the controls.
         QVERIFY(QTest::qWaitForWindowActive(w));
 
-        // Volume: keys and the wheel stop at 100 and 0; steps add up from the
-        // volume last asked for, before libmpv reports each one.
+        // Volume by the wheel (the keys: playbackKeys; the steps' arithmetic:
+        // tst_video_input). Steps add up from the volume last asked for,
+        // before libmpv reports each one.
         VolumeControl *volume = video->volume();
         auto settle = [&](double v) {
             QCoro::waitFor(volume->set(v));
@@ -596,23 +647,13 @@ private slots:
                           false);
             QCoreApplication::sendEvent(w, &e);
         };
-        settle(100);
-        QTest::keyClick(w, Qt::Key_Up);
+        settle(40);
         wheel(120);
-        QCOMPARE(volume->asked(), 100.0);
-        settle(0);
-        QTest::keyClick(w, Qt::Key_Down);
-        wheel(-120);
-        QCOMPARE(volume->asked(), 0.0);
-        for (int i = 0; i < 10; ++i)
-            wheel(120);
+        wheel(120);
         QCOMPARE(volume->asked(), 50.0);
-        QTest::keyClick(w, Qt::Key_Up);
-        QTest::keyClick(w, Qt::Key_Up);
-        QCOMPARE(volume->asked(), 60.0);
-        QTRY_COMPARE(video->player()->volume(), 60.0);
-        QTest::qWait(300);
-        QCOMPARE(video->player()->volume(), 60.0); // no report of an earlier step comes after
+        QTRY_COMPARE(video->player()->volume(), 50.0);
+        QTest::qWait(300); // a quiet time on purpose: no report of an earlier step comes after
+        QCOMPARE(video->player()->volume(), 50.0);
 
         // The volume button: mute and restore, and full volume from 0 set
         // with the slider. The mute is remembered after the bars, and the
@@ -635,7 +676,7 @@ private slots:
         RunningApp::click(slider, {1, slider->height() / 2});
         QTRY_COMPARE(video->player()->volume(), 0.0);
         QTest::keyClick(w, Qt::Key_Right); // a slider with the focus would move
-        QTest::qWait(200);
+        QTest::qWait(200);                 // a quiet time on purpose: the volume stays
         QCOMPARE(volume->asked(), 0.0);
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 100.0);
@@ -690,11 +731,11 @@ private slots:
         QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
         QTest::keyClick(w, Qt::Key_F);
         QTRY_VERIFY(!fullscreen());
-        QTest::qWait(500);
+        QTest::qWait(500); // apart from the keys' clicks: the next two clicks make the double click
         QTest::mouseClick(w, Qt::LeftButton, {}, centre);
         QTest::mouseClick(w, Qt::LeftButton, {}, centre, 100);
         QTRY_VERIFY(fullscreen());
-        QTest::qWait(500);
+        QTest::qWait(500); // apart from the clicks before
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre);
         QTest::mouseClick(w, Qt::LeftButton, {}, fsCentre, 100);
         QTRY_VERIFY(!fullscreen());
@@ -712,6 +753,7 @@ private slots:
     void leavingFullscreenRestoresTheWindowState()
     {
         QFETCH(bool, maximised);
+        QVERIFY(playLong());
         QQuickWindow *w = app->window();
         const QWindow::Visibility state = maximised ? QWindow::Maximized : QWindow::Windowed;
         maximised ? w->showMaximized() : w->showNormal();
@@ -726,8 +768,10 @@ private slots:
         w->showNormal();
     }
 
+    // One drag step through the real view (the drag's directions: tst_video_input).
     void dragChangesTheVolume()
     {
+        QVERIFY(playLong());
         VolumeControl *volume = video->volume();
         QCoro::waitFor(volume->set(50));
         QQuickWindow *w = app->window();
@@ -735,25 +779,18 @@ private slots:
         const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
         QTest::mousePress(w, Qt::LeftButton, {}, centre);
         auto release = qScopeGuard([&] { QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20)); });
-        // Each movement steps from the volume last asked for, so none waits
-        // for libmpv. Between them the bars appear, and Qt Quick sends hover
-        // moves at the resting pointer; those carry no button and do not count.
-        const QList<QPair<QPoint, double>> steps = {{{0, 10}, 45},
-                                                    {{0, 20}, 40},
-                                                    {{0, 30}, 35},   // down: quieter
-                                                    {{20, 30}, 35},  // sideways: no change
-                                                    {{20, 20}, 40}}; // up: louder
-        for (const auto &[offset, expected] : steps) {
-            QTest::mouseMove(w, centre + offset);
-            QCOMPARE(volume->asked(), expected);
-            QTest::qWait(50);
-            QCOMPARE(volume->asked(), expected);
-        }
+        // Down: quieter, from the volume last asked for, without waiting for
+        // libmpv. Then the bars appear, and Qt Quick sends hover moves at the
+        // resting pointer; those carry no button and do not count.
+        QTest::mouseMove(w, centre + QPoint(0, 10));
+        QCOMPARE(volume->asked(), 45.0);
+        QTest::qWait(50); // a quiet time on purpose: the hover moves come in it
+        QCOMPARE(volume->asked(), 45.0);
         release.dismiss();
-        QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(20, 20));
-        QTRY_COMPARE(video->player()->volume(), 40.0);
-        QTest::qWait(500); // also: the release is no click towards a double click
-        QCOMPARE(video->player()->volume(), 40.0);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, centre + QPoint(0, 10));
+        QTRY_COMPARE(video->player()->volume(), 45.0);
+        QTest::qWait(500); // a quiet time on purpose; also: the release is no click towards a double click
+        QCOMPARE(video->player()->volume(), 45.0);
     }
 
     void closingTheWindowEndsLibmpv()
@@ -776,7 +813,7 @@ private slots:
         app.reset();
         QVERIFY(std::setlocale(LC_NUMERIC, "C.utf8"));
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QTRY_VERIFY_WITH_TIMEOUT(video->player()->isFailed(), 10000);
@@ -798,18 +835,22 @@ private slots:
     void invalidVersionShowsTheUpdateNoticeAndPlaysNothing()
     {
         app.reset(); // a new start, with a configuration that no longer lists this version
+        {
+            PreferenceStore store; // a channel watched in an earlier run
+            store.setStringList("history", {channel("Earlier", url("/long.mp4?earlier"))->toJsonText()});
+            QVERIFY(store.flush());
+        }
         LoopbackServer backendServer;
         QVERIFY(backendServer.start());
         AppwriteStandIn backend(&backendServer);
         backend.config = nlohmann::ordered_json{{"version", "0.0.1"}, {"update_url", "https://example.invalid/update"}};
         backend.exportSettings();
         app = std::make_unique<RunningApp>();
-        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findVisible("homePage"), RunningApp::kStartTimeoutMs);
         main = ControllerRegistry::instance().find<MainController>();
         video = ControllerRegistry::instance().find<VideoPlayerController>();
         QVERIFY(!main->isVersionValid());
         QVERIFY(app->findVisible("videoPlugOutdate"));
-        QTest::qWait(300);
         app->screenshot("update-required");
         QList<QUrl> opened;
         main->setUrlOpener([&](const QUrl &u) {
@@ -822,10 +863,11 @@ private slots:
         QCOMPARE(opened.first(), QUrl("https://example.invalid/update"));
 
         const auto history = main->lists()->history();
-        QVERIFY(!history.isEmpty()); // stored by the earlier runs
+        QCOMPARE(history.size(), 1);
         main->onChannelTap(main->channels().first());
+        QTRY_VERIFY(app->findVisible("historyTile"));
         RunningApp::click(app->findVisible("historyTile"));
-        QTest::qWait(500);
+        QTest::qWait(500); // a quiet time on purpose: nothing starts
         QCOMPARE(video->currentName(), QString());
         QCOMPARE(main->lists()->history(), history);
         QVERIFY(!video->player()->playing());

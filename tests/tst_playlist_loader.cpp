@@ -1,3 +1,4 @@
+#include "base/reply_limits.h"
 #include "catalogue/playlist_loader.h"
 #include "loopback_server.h"
 #include "test_environment.h"
@@ -25,10 +26,7 @@ class TestPlaylistLoader : public QObject
 
     static const QByteArray &regionPlaylist()
     {
-        static const QByteArray bytes = [] {
-            QFile f(TestEnvironment::corpus("index.region.m3u"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        static const QByteArray bytes = TestEnvironment::corpusBytes("index.region.m3u");
         return bytes;
     }
 
@@ -338,6 +336,21 @@ private slots:
         } // the provider goes: this returns without waiting for the server
         QTest::qWait(200);
         QVERIFY(!done);
+        plain.dropConnections();
+    }
+
+    // A read awaited when the program closes: its network manager deletes
+    // the reply, the awaiting frame is never resumed, and the clocks of its
+    // limits must not run out on the deleted reply.
+    void limitsOutliveTheirReply()
+    {
+        auto *manager = new QNetworkAccessManager;
+        QNetworkReply *reply = manager->get(QNetworkRequest(QUrl(plain.baseUrl() + "/stall")));
+        ReplyLimits limits(reply, ReadLimits{1000, 1000, 1000, 1500, 1 << 20});
+        QTRY_VERIFY(plain.requestCount("/stall") > 0);
+        delete manager;
+        QTest::qWait(2000); // a quiet time on purpose: every clock would have run out
+        QCOMPARE(limits.breach(), ReplyLimits::Breach::None);
         plain.dropConnections();
     }
 };

@@ -15,11 +15,8 @@ class TestRegionFallback : public QObject
 
     static PlaylistItems corpusItems(const QString &name)
     {
-        QFile f(TestEnvironment::corpus(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
         QString error;
-        const auto text = decodePlaylistBody(f.readAll(), QByteArray(), &error);
+        const auto text = decodePlaylistBody(TestEnvironment::corpusBytes(name), QByteArray(), &error);
         return text ? parseM3u(*text).value_or(PlaylistItems()) : PlaylistItems();
     }
     static RegionTable table()

@@ -1,6 +1,7 @@
 #include "controllers/controller_registry.h"
 #include "base/debug_log.h"
 #include "appwrite_standin.h"
+#include "controller_helpers.h"
 #include "controllers/home_controller.h"
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
@@ -26,9 +27,7 @@ class TestRemoteConfigNotices : public QObject
     std::unique_ptr<MainController> start()
     {
         log.clear();
-        auto m = std::make_unique<MainController>(nullptr);
-        QCoro::waitFor(m->onInit());
-        return m;
+        return startedMainController();
     }
     static nlohmann::ordered_json message(const nlohmann::ordered_json &count)
     {
@@ -303,7 +302,10 @@ private slots:
     {
         LoopbackServer playlists;
         playlists.setHandler([](const HttpRequest &) {
-            return HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1\n", "audio/x-mpegurl");
+            // The client closes the connection once it has read the whole answer.
+            HttpResponse r = HttpResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1\n", "audio/x-mpegurl");
+            r.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+            return r;
         });
         QVERIFY(playlists.start());
         const QByteArray closedBase = qgetenv("TELVANTO_PLAYLIST_BASE_URL");
@@ -316,8 +318,8 @@ private slots:
         QSignalSpy dialogs(m.get(), &MainController::dialogRequested);
         auto init = m->onInit();
         QTRY_COMPARE(playlists.requestCount("/iptv/index.m3u"), 1);
+        QTRY_COMPARE(playlists.openConnections(), 0); // the playlist has arrived, and waits
         QVERIFY(!m->remoteModel().has_value());
-        QTest::qWait(200); // the playlist has arrived, and waits
         QVERIFY(m->isLoading());
         QVERIFY(m->channels().isEmpty());
         QCoro::waitFor(std::move(init));
@@ -337,7 +339,7 @@ private slots:
         QSignalSpy dialogs(m, &MainController::dialogRequested);
         server.clearRequests();
         auto *home = ControllerRegistry::instance().put(new HomeController(m, nullptr));
-        QTest::qWait(100);
+        QTest::qWait(100);                     // a quiet time on purpose: nothing is asked for
         QCOMPARE(server.requests().size(), 0); // created, but its page is not shown
         home->pageShown();
         QTRY_COMPARE(server.requests().size(), 2); // onReady, on a later turn of the loop

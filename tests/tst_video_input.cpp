@@ -1,9 +1,10 @@
 #include "controllers/video_input.h"
 #include "controllers/volume_control.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
-// The video view's rules without a window: the key table, the volume steps
+// The video view's rules without a window: the keys it takes, the volume steps
 // and the mute button's memory, the drag and the double click. The window
 // tests (tst_player) drive the same rules through the real view and libmpv.
 class TestVideoInput : public QObject
@@ -11,50 +12,36 @@ class TestVideoInput : public QObject
     Q_OBJECT
 
 private slots:
-    void keyTable_data()
+    // Whether the view takes a key, and the fullscreen requests it makes
+    // of the window (keys held with Ctrl, Alt or Meta: tst_keyboard_navigation). What each playback key does to the
+    // player, the window tests show through the real view and libmpv (tst_player's playbackKeys and seekKeys,
+    // tst_channel_extras' zapping keys).
+    void keysTakenOrLeft_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("bound");
-        QTest::addColumn<int>("action");
-        QTest::addColumn<double>("amount");
-        using A = VideoInput::Action;
-        auto row = [](const char *name, int key, A action, double amount = 0) {
-            QTest::newRow(name) << key << true << int(action) << amount;
-        };
-        row("media play", Qt::Key_MediaPlay, A::Play);
-        row("media pause", Qt::Key_MediaPause, A::Pause);
-        row("media play/pause", Qt::Key_MediaTogglePlayPause, A::PlayOrPause);
-        row("space", Qt::Key_Space, A::PlayOrPause);
-        row("J", Qt::Key_J, A::SeekBy, -10);
-        row("I", Qt::Key_I, A::SeekBy, 10);
-        row("left", Qt::Key_Left, A::SeekBy, -2);
-        row("right", Qt::Key_Right, A::SeekBy, 2);
-        row("up", Qt::Key_Up, A::StepVolume, 1);
-        row("down", Qt::Key_Down, A::StepVolume, -1);
-        row("F", Qt::Key_F, A::ToggleFullscreen);
-        row("escape", Qt::Key_Escape, A::LeaveFullscreen);
-        row("page down", Qt::Key_PageDown, A::StepChannel, 1);
-        row("page up", Qt::Key_PageUp, A::StepChannel, -1);
-        row("backspace", Qt::Key_Backspace, A::BackToPrevious);
-        row("M", Qt::Key_M, A::ToggleMute);
-        for (auto [name, key] : {std::pair{"L is not I", Qt::Key_L}, {"return", Qt::Key_Return}, {"K", Qt::Key_K}})
-            QTest::newRow(name) << int(key) << false << 0 << 0.0;
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("request"); // "toggle", "leave" or none
+        const int none = Qt::NoModifier;
+        QTest::newRow("F") << int(Qt::Key_F) << none << true << "toggle";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << none << true << "leave";
+        QTest::newRow("space") << int(Qt::Key_Space) << none << true << "";
+        QTest::newRow("L is not I") << int(Qt::Key_L) << none << false << "";
+        QTest::newRow("return") << int(Qt::Key_Return) << none << false << "";
+        QTest::newRow("tab stays with the focus chain") << int(Qt::Key_Tab) << none << false << "";
     }
-    void keyTable()
+    void keysTakenOrLeft()
     {
         QFETCH(int, key);
-        QFETCH(bool, bound);
-        const VideoInput::KeyBinding *b = VideoInput::bindingFor(key);
-        QCOMPARE(b != nullptr, bound);
-        if (!b)
-            return;
-        QFETCH(int, action);
-        QFETCH(double, amount);
-        QCOMPARE(int(b->action), action);
-        QCOMPARE(b->amount, amount);
-        QCOMPARE(std::count_if(VideoInput::keyTable().begin(), VideoInput::keyTable().end(),
-                               [&](const auto &r) { return r.key == key; }),
-                 1);
+        QFETCH(int, modifiers);
+        QFETCH(bool, taken);
+        QFETCH(QString, request);
+        VideoInput input;
+        QSignalSpy toggle(&input, &VideoInput::fullscreenToggleRequested);
+        QSignalSpy leave(&input, &VideoInput::fullscreenLeaveRequested);
+        QCOMPARE(input.keyPressed(key, modifiers), taken);
+        QCOMPARE(toggle.size(), request == "toggle" ? 1 : 0);
+        QCOMPARE(leave.size(), request == "leave" ? 1 : 0);
     }
 
     // Each letter is one act: + and - a step, b the volume button, s<n> the

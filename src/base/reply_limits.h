@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -77,6 +78,9 @@ public:
                 bodyMoved();
         });
         connect(reply, &QNetworkReply::finished, this, &ReplyLimits::stopAll);
+        // A reply deleted with its network manager (the program closing while
+        // a read is awaited) leaves no clock running to abort it later.
+        connect(reply, &QObject::destroyed, this, &ReplyLimits::stopAll);
     }
 
     Breach breach() const { return m_breach; }
@@ -101,7 +105,7 @@ public:
 private:
     void bodyMoved()
     {
-        if (m_breach != Breach::None || m_reply->isFinished())
+        if (m_breach != Breach::None || !m_reply || m_reply->isFinished())
             return;
         m_headSeen = true;
         m_connect.stop();
@@ -119,12 +123,14 @@ private:
             return;
         m_breach = breach;
         stopAll();
+        if (!m_reply)
+            return;
         // Queued: the abort finishes the reply, which may end the awaiting
         // coroutine and with it this object, whose signal is still emitting.
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
-    QNetworkReply *m_reply;
+    QPointer<QNetworkReply> m_reply;
     const ReadLimits m_limits;
     QTimer m_connect, m_head, m_idle, m_total;
     Breach m_breach = Breach::None;

@@ -23,26 +23,141 @@ PlaylistDownloader::~PlaylistDownloader()
             reply->abort();
 }
 
+void PlaylistDownloader::ensureNetwork()
+{
+    if (m_network)
+        return;
+    m_network = new QNetworkAccessManager(this);
+    m_network->setProxy(QNetworkProxy::NoProxy);
+    m_network->setAutoDeleteReplies(false);
+}
+
+ListCopies &PlaylistDownloader::copies()
+{
+    if (!m_copies)
+        m_copies.emplace(ListCopies::defaultFolder());
+    return *m_copies;
+}
+
+void PlaylistDownloader::setCopyFolder(const QString &folder) { m_copies.emplace(folder); }
+
 void PlaylistDownloader::start(quint64 id, const QString &url)
 {
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setProxy(QNetworkProxy::NoProxy);
-        m_network->setAutoDeleteReplies(false);
-    }
+    ensureNetwork();
     download(id, url); // not awaited: it delivers its result itself
 }
 
-QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url) { m_deliver(id, co_await fetch(url)); }
+void PlaylistDownloader::startRefresh(quint64 id, const QString &url, const QString &key)
+{
+    ensureNetwork();
+    refreshDownload(id, url, key); // not awaited: it delivers its result itself
+}
 
-QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
+QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url)
+{
+    ListRefresh delivered;
+    delivered.playlist = co_await fetch(url);
+    delivered.outcome = delivered.playlist.ok() ? ListRefresh::Outcome::Replaced : ListRefresh::Outcome::Failed;
+    m_deliver(id, std::move(delivered));
+}
+
+QCoro::Task<> PlaylistDownloader::refreshDownload(quint64 id, QString url, QString key)
+{
+    Answer kept;
+    ListRefresh result = co_await refresh(url, key, &kept);
+    const bool replaced = result.outcome == ListRefresh::Outcome::Replaced;
+    const QDateTime at = result.copyTime;
+    m_deliver(id, std::move(result));
+    // Written once the list is on its way: compressing takes a while.
+    if (replaced)
+        copies().store(key, kept.body, kept.contentType, kept.validators, at);
+    kept = Answer();
+    returnFreedMemory();
+}
+
+void PlaylistDownloader::readCopy(quint64 id, const QString &key)
+{
+    ListRefresh result;
+    if (std::optional<ListCopy> copy = copies().read(key)) {
+        result.playlist.items = parseBody(std::exchange(copy->body, {}), copy->info.contentType, &m_pool,
+                                          &result.playlist.error, &result.playlist.headers, &result.playlist.guide);
+        if (result.playlist.ok()) {
+            result.outcome = ListRefresh::Outcome::Current;
+            result.copyTime = copy->info.fetchedAt;
+        } else {
+            copies().remove(key); // kept as it read once: another parser's rules
+        }
+        returnFreedMemory();
+    } else {
+        result.playlist.error = QStringLiteral("no copy is kept");
+    }
+    m_deliver(id, std::move(result));
+}
+
+QNetworkRequest PlaylistDownloader::playlistRequest(const QString &url)
 {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("content-type", "application/json; charset=utf-8");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
 
+QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
+{
+    Answer answer = co_await receive(playlistRequest(url));
+    PlaylistResult result;
+    result.httpStatus = answer.status;
+    if (!answer.complete) {
+        result.error = std::move(answer.error);
+        co_return result;
+    }
+    result.items = parseBody(std::exchange(answer.body, {}), answer.contentType, &m_pool, &result.error,
+                             &result.headers, &result.guide);
+    returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
+    co_return result;
+}
+
+QCoro::Task<ListRefresh> PlaylistDownloader::refresh(QString url, QString key, Answer *kept)
+{
+    const std::optional<ListCopyInfo> copy = copies().info(key);
+    QNetworkRequest request = playlistRequest(url);
+    if (copy && !copy->validators.etag.isEmpty())
+        request.setRawHeader("If-None-Match", copy->validators.etag);
+    if (copy && !copy->validators.lastModified.isEmpty())
+        request.setRawHeader("If-Modified-Since", copy->validators.lastModified);
+    Answer answer = co_await receive(request);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    ListRefresh result;
+    result.playlist.httpStatus = answer.status;
+    if (copy && answer.status == 304) {
+        result.outcome = ListRefresh::Outcome::Current;
+        result.copyTime = copies().confirm(key, now) ? now : copy->fetchedAt;
+        co_return result;
+    }
+    if (answer.complete) {
+        result.playlist.items = parseBody(answer.body, answer.contentType, &m_pool, &result.playlist.error,
+                                          &result.playlist.headers, &result.playlist.guide);
+        if (result.playlist.ok()) {
+            result.outcome = ListRefresh::Outcome::Replaced;
+            result.copyTime = now;
+            *kept = std::move(answer);
+            co_return result;
+        }
+    } else {
+        result.playlist.error = std::move(answer.error);
+    }
+    // A body that does not read never replaces a copy that did.
+    result.outcome = copy ? ListRefresh::Outcome::Offline : ListRefresh::Outcome::Failed;
+    if (copy)
+        result.copyTime = copy->fetchedAt;
+    co_return result;
+}
+
+QCoro::Task<PlaylistDownloader::Answer> PlaylistDownloader::receive(QNetworkRequest request)
+{
     ReplyPtr reply(m_network->get(request));
     // The answer is collected here as it arrives. Left to itself the reply
     // would hold all of it in buffers made by the network thread, whose
@@ -72,38 +187,39 @@ QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
     ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
 
-    PlaylistResult result;
+    Answer answer;
     if (tooLarge || limits.breach() == ReplyLimits::Breach::Size) {
-        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
-        co_return result;
+        answer.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
+        co_return answer;
     }
     if (limits.expired()) {
-        result.error = limits.describe();
-        co_return result;
+        answer.error = limits.describe();
+        co_return answer;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.httpStatus = status;
+    answer.status = status;
     if (status != 0 && (status < 200 || status > 299)) {
-        result.error = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        co_return result;
+        answer.error = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        co_return answer;
     }
     if (reply->error() != QNetworkReply::NoError || status == 0) {
-        result.error = reply->errorString();
-        co_return result;
+        answer.error = reply->errorString();
+        co_return answer;
     }
     body += reply->readAll();
     if (endedShort(*reply, request.url(), body.size())) {
-        result.error = QString::fromUtf8("cut short after %1 bytes").arg(body.size());
-        co_return result;
+        answer.error = QString::fromUtf8("cut short after %1 bytes").arg(body.size());
+        co_return answer;
     }
     if (body.size() > kLargestBody) {
-        result.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
-        co_return result;
+        answer.error = QString::fromUtf8("the playlist is larger than %1 MB").arg(kLargestBody >> 20);
+        co_return answer;
     }
-    result.items = parseBody(std::move(body), reply->rawHeader("content-type"), &m_pool, &result.error, &result.headers,
-                             &result.guide);
-    returnFreedMemory(); // the answer and its text are gone; a playlist is megabytes of them
-    co_return result;
+    answer.body = std::move(body);
+    answer.contentType = reply->rawHeader("content-type");
+    answer.validators = {reply->rawHeader("ETag"), reply->rawHeader("Last-Modified")};
+    answer.complete = true;
+    co_return answer;
 }
 
 std::optional<PlaylistItems> PlaylistDownloader::parseBody(QByteArray body, const QByteArray &contentType,

@@ -1,15 +1,19 @@
 #pragma once
 #include "base/reply_limits.h"
+#include "catalogue/list_copies.h"
 #include "playlist/m3u_parser.h"
 #include "playlist/string_pool.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 struct PlaylistResult
 {
@@ -19,6 +23,28 @@ struct PlaylistResult
     StreamHeadersList headers;          // the HTTP headers entries ask for, by address
     GuideRefs guide;                    // the programme guide's addresses and channel ids
     bool ok() const { return items.has_value(); }
+};
+
+// A refresh of a list whose last good copy is kept (ListCopies): how it
+// ended, and what the caller shows.
+struct ListRefresh
+{
+    enum class Outcome {
+        Replaced, // a new list arrived and was read; it is now the copy
+        Current,  // the server said the copy is current (304); no list came
+        Offline,  // no new list (no answer, an error, or a body that does not read); the copy stays
+        Failed,   // no new list and no copy
+    };
+    Outcome outcome = Outcome::Failed;
+    PlaylistResult playlist; // Replaced: the new list; Offline, Failed: the error and status
+    QDateTime copyTime;      // when the server last sent or confirmed the copy; null when there is none
+};
+
+// A kept copy, read and parsed.
+struct PlaylistCopy
+{
+    PlaylistResult playlist;
+    QDateTime fetchedAt; // when the server last sent or confirmed it
 };
 
 // Downloads and parses playlists on the thread it lives in (PlaylistLoader's
@@ -40,17 +66,43 @@ public:
 
     // Called on this object's thread with each finished download's number
     // and result, also for downloads cut off because this object is freed.
-    using Delivery = std::function<void(quint64 id, PlaylistResult result)>;
+    // A plain download's outcome is Replaced or Failed; a copy read's
+    // Current or Failed.
+    using Delivery = std::function<void(quint64 id, ListRefresh result)>;
     explicit PlaylistDownloader(Delivery deliver);
     // Aborts the downloads still running; they are delivered as failures.
     ~PlaylistDownloader() override;
 
     // Starts download `id`; call on this object's thread.
     void start(quint64 id, const QString &url);
+    // Starts download `id` of `url`, conditional on the copy kept under
+    // `key`; a list that reads replaces the copy once it is delivered.
+    void startRefresh(quint64 id, const QString &url, const QString &key);
+    // Reads and parses the copy kept under `key` now, and delivers it as `id`.
+    void readCopy(quint64 id, const QString &key);
+    // Where copies are kept (ListCopies::defaultFolder() unless set).
+    void setCopyFolder(const QString &folder);
 
 private:
+    // One answer as it came: a body to read, or why there is none.
+    struct Answer
+    {
+        QByteArray body;
+        QByteArray contentType;
+        ListValidators validators;
+        int status = 0;
+        QString error;         // why it is not complete (may be empty: a status without a reason)
+        bool complete = false; // a 2xx answer whose whole body arrived
+    };
+
     QCoro::Task<> download(quint64 id, QString url);
+    QCoro::Task<> refreshDownload(quint64 id, QString url, QString key);
     QCoro::Task<PlaylistResult> fetch(QString url);
+    QCoro::Task<ListRefresh> refresh(QString url, QString key, Answer *kept);
+    QCoro::Task<Answer> receive(QNetworkRequest request);
+    static QNetworkRequest playlistRequest(const QString &url);
+    void ensureNetwork();
+    ListCopies &copies();
     // Decodes and parses, freeing the answer's bytes before returning.
     static std::optional<PlaylistItems> parseBody(QByteArray body, const QByteArray &contentType, StringPool *pool,
                                                   QString *error, StreamHeadersList *headers, GuideRefs *guide);
@@ -58,4 +110,5 @@ private:
     Delivery m_deliver;
     QNetworkAccessManager *m_network = nullptr; // made on first use, on this object's thread
     StringPool m_pool;                          // shared texts across every playlist of the run
+    std::optional<ListCopies> m_copies;         // made on first use
 };

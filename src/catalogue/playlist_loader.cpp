@@ -8,7 +8,7 @@ struct PlaylistLoader::Arrival
     quint64 id;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) { provider->m_pending[id].waiter = h; }
-    PlaylistResult await_resume()
+    ListRefresh await_resume()
     {
         auto node = provider->m_pending.extract(id);
         return std::move(*node.mapped().result);
@@ -20,7 +20,7 @@ PlaylistLoader::PlaylistLoader(QObject *parent) : QObject(parent)
     m_thread.setObjectName(QStringLiteral("playlists"));
     // Called on the worker; `this` outlives the worker, whose end the
     // destructor waits for, and a call still queued when `this` goes is dropped.
-    m_downloader = new PlaylistDownloader([this](quint64 id, PlaylistResult result) {
+    m_downloader = new PlaylistDownloader([this](quint64 id, ListRefresh result) {
         QMetaObject::invokeMethod(
             this, [this, id, r = std::move(result)]() mutable { deliver(id, std::move(r)); }, Qt::QueuedConnection);
     });
@@ -35,20 +35,49 @@ PlaylistLoader::~PlaylistLoader()
     m_thread.wait();
 }
 
-QCoro::Task<PlaylistResult> PlaylistLoader::fetchPlaylist(QString url)
+template<typename Job> QCoro::Task<ListRefresh> PlaylistLoader::onWorker(Job job)
 {
     const quint64 id = ++m_lastId;
     QMetaObject::invokeMethod(
-        m_downloader, [d = m_downloader, id, url] { d->start(id, url); }, Qt::QueuedConnection);
+        m_downloader, [d = m_downloader, id, job] { job(d, id); }, Qt::QueuedConnection);
     co_return co_await Arrival{this, id};
 }
 
-void PlaylistLoader::deliver(quint64 id, PlaylistResult result)
+QCoro::Task<PlaylistResult> PlaylistLoader::fetchPlaylist(QString url)
+{
+    auto job = [url](PlaylistDownloader *d, quint64 id) { d->start(id, url); };
+    co_return (co_await onWorker(job)).playlist;
+}
+
+QCoro::Task<std::optional<PlaylistCopy>> PlaylistLoader::readPlaylistCopy(QString key)
+{
+    auto job = [key](PlaylistDownloader *d, quint64 id) { d->readCopy(id, key); };
+    ListRefresh read = co_await onWorker(job);
+    if (!read.playlist.ok())
+        co_return std::nullopt;
+    co_return PlaylistCopy{std::move(read.playlist), read.copyTime};
+}
+
+QCoro::Task<ListRefresh> PlaylistLoader::refreshPlaylist(QString url, QString key)
+{
+    if (key.isEmpty())
+        key = url;
+    auto job = [url, key](PlaylistDownloader *d, quint64 id) { d->startRefresh(id, url, key); };
+    co_return co_await onWorker(job);
+}
+
+void PlaylistLoader::setCopyFolder(const QString &folder)
+{
+    QMetaObject::invokeMethod(
+        m_downloader, [d = m_downloader, folder] { d->setCopyFolder(folder); }, Qt::QueuedConnection);
+}
+
+void PlaylistLoader::deliver(quint64 id, ListRefresh result)
 {
     auto it = m_pending.find(id);
     if (it == m_pending.end() || !it->second.waiter)
         return;
-    if (result.items && result.items->size() >= kMaxRecords)
+    if (result.playlist.items && result.playlist.items->size() >= kMaxRecords)
         DebugLog::write(logCatalogue(),
                         QStringLiteral("Playlist: only its first %1 entries are kept").arg(kMaxRecords));
     it->second.result = std::move(result);

@@ -22,17 +22,31 @@ public:
     // is never resumed, as a reply freed with its network manager would not.
     ~PlaylistLoader() override;
 
+    // Downloads and reads a playlist; keeps no copy.
     QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
+
+    // The last good copy of a list, kept under `key` (its address, or a
+    // source's id), read and parsed on the worker; nothing when none reads.
+    QCoro::Task<std::optional<PlaylistCopy>> readPlaylistCopy(QString key);
+    // Downloads `url` if it changed since the copy kept under `key` (the
+    // address when empty): the copy's validators go with the request, a 304
+    // renews its time, a list that reads replaces it, and anything else
+    // leaves it as it is. A 304 brings no list: read the copy for one.
+    QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString());
+    // Where copies are kept; ListCopies::defaultFolder() unless set.
+    void setCopyFolder(const QString &folder);
 
 private:
     struct Pending
     {
         std::coroutine_handle<> waiter;
-        std::optional<PlaylistResult> result;
+        std::optional<ListRefresh> result;
     };
     struct Arrival; // the awaiter of one download's result
 
-    void deliver(quint64 id, PlaylistResult result);
+    // Runs `job` with a new download number on the worker, and waits for its result.
+    template<typename Job> QCoro::Task<ListRefresh> onWorker(Job job);
+    void deliver(quint64 id, ListRefresh result);
 
     QThread m_thread;
     PlaylistDownloader *m_downloader; // lives in m_thread, freed there

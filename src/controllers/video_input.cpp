@@ -56,6 +56,10 @@ VideoInput::~VideoInput()
         m_wakeLock->release();
 }
 
+VideoPlayerController *VideoInput::controller() const { return m_controller; }
+
+WakeLock *VideoInput::wakeLock() const { return m_wakeLock; }
+
 void VideoInput::setController(VideoPlayerController *controller)
 {
     if (m_controller == controller)

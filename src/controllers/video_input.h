@@ -65,9 +65,9 @@ public:
     bool isDoubleClick(qint64 nowMs);         // and remembers the click
     int dragDirection(double y, int buttons); // and remembers the position
 
-    VideoPlayerController *controller() const { return m_controller; }
+    VideoPlayerController *controller() const;
     void setController(VideoPlayerController *controller);
-    WakeLock *wakeLock() const { return m_wakeLock; }
+    WakeLock *wakeLock() const;
     void setWakeLock(WakeLock *lock);
     bool holdsWakeLock() const { return m_holdsWakeLock; }
     void setHoldsWakeLock(bool holds);

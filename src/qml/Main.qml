@@ -54,6 +54,10 @@ ApplicationWindow {
         sourceComponent: FeedbackOverlay { objectName: "feedbackOverlay" }
     }
 
+    ResizeEdges {
+        anchors.fill: parent
+    }
+
     // Fullscreen: a page over the whole window with a second view of the
     // same picture, then native fullscreen; leaving goes the other way.
     function toggleFullscreen() { if (fullscreen) leaveFullscreen(); else enterFullscreen() }

@@ -72,12 +72,14 @@ for p in libc6 libstdc++6 libmpv2 libqt6core6 libqt6network6 libqt6quick6 libqt6
   grep -qx "$p" <<<"$names" || fail "Depends lacks $p"
 done
 # Test tools and Qt Test are no dependency of the program.
-for p in libqt6test6 qml6-module-qttest xvfb xdotool ffmpeg mpv valgrind; do
+for p in libqt6test6 qml6-module-qttest xvfb xdotool ffmpeg mpv valgrind weston; do
   grep -qx "$p" <<<"$names" && fail "Depends names $p, which only the tests use"
 done
-# The fonts for channel names in every script are recommended.
+# The fonts for channel names in every script and the Wayland platform
+# plugin are recommended: the program runs without them.
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for p in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+echo "Recommends: $recommends"
+for p in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji qt6-wayland; do
   grep -qw -- "$p" <<<"$recommends" || fail "Recommends lacks $p"
 done
 # Every dependency is a package this Debian knows (here: one that is installed).

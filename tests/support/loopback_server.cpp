@@ -112,6 +112,15 @@ void LoopbackServer::incomingConnection(qintptr descriptor)
     serve(socket);
 }
 
+int LoopbackServer::openConnections() const
+{
+    int n = 0;
+    for (const QTcpSocket *socket : findChildren<QTcpSocket *>())
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            ++n;
+    return n;
+}
+
 void LoopbackServer::dropConnections()
 {
     for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))

@@ -67,6 +67,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Cuts every open connection, so no client is left waiting on this server.
     void dropConnections();
+    // Connections accepted and not yet closed by either side.
+    int openConnections() const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;

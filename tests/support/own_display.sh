@@ -18,4 +18,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$number" ] || { echo "Xvfb gave no display" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$number")" WAYLAND_DISPLAY= "$@"
+# On that display only: Qt would try a Wayland display first, even one set empty.
+unset WAYLAND_DISPLAY
+DISPLAY=":$(head -n1 "$number")" QT_QPA_PLATFORM=xcb "$@"

@@ -20,12 +20,18 @@ TestEnvironment::TestEnvironment()
 
 QString TestEnvironment::corpus(const QString &name) { return QStringLiteral(TELVANTO_CORPUS_DIR "/") + name; }
 
-QByteArray TestEnvironment::rewrittenCorpus(const QString &name, const QString &base)
+QByteArray TestEnvironment::corpusBytes(const QString &name)
 {
     QFile f(corpus(name));
-    if (!f.open(QIODevice::ReadOnly))
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray TestEnvironment::rewrittenCorpus(const QString &name, const QString &base)
+{
+    const QByteArray bytes = corpusBytes(name);
+    if (bytes.isEmpty())
         return {};
-    QString text = QString::fromUtf8(f.readAll());
+    QString text = QString::fromUtf8(bytes);
     static const QRegularExpression address(QStringLiteral("(https?|rtmp|rtsp|udp|mms)://[^\\s\"]+"));
     QHash<QString, int> ids; // the same address always becomes the same loopback one
     QString out;

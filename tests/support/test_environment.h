@@ -14,6 +14,8 @@ public:
     TestEnvironment();
     QString path() const { return m_dir.path(); }
     static QString corpus(const QString &name);
+    // A corpus file's bytes; empty when it cannot be read (no corpus file is).
+    static QByteArray corpusBytes(const QString &name);
     // The program's playlist text with every address rewritten to base.
     static QByteArray rewrittenCorpus(const QString &name, const QString &base);
 

@@ -13,8 +13,11 @@ RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
     m_window = AppLauncher::start(*m_engine, false);
     // Until the window is active, focus may still move and close a popup
     // that a test has just opened.
-    if (m_window && !QTest::qWaitForWindowActive(m_window, 10000))
-        qWarning("The program's window did not become active within 10 s");
+    // A test that went on would act on a window that may not take its input.
+    if (!m_window)
+        QTest::qFail("The program's window was not made", __FILE__, __LINE__);
+    else if (!QTest::qWaitForWindowActive(m_window, kStartTimeoutMs))
+        QTest::qFail("The program's window did not become active", __FILE__, __LINE__);
 }
 
 RunningApp::~RunningApp()
@@ -70,6 +73,35 @@ bool RunningApp::waitForOpenPopup(QQuickItem *item, int timeoutMs)
         timeoutMs);
 }
 
+bool RunningApp::anyPopupVisible() const
+{
+    for (QObject *o : all())
+        if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+            return true;
+    return false;
+}
+
+QString RunningApp::shownLogoAddress(const QQuickItem *image)
+{
+    const QString source = image->property("source").toString();
+    QString encoded;
+    if (source.startsWith("image://logo/"))
+        encoded = source.mid(13);
+    else if (source.startsWith("image://logothumbnail/"))
+        encoded = source.mid(22).section(u'/', 1); // after "<width>x<height>/"
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
+
+QQuickItem *RunningApp::logoFor(const QString &address) const
+{
+    for (QQuickItem *image : findAll<QQuickItem>("logoImage"))
+        if (image->window() && shownLogoAddress(image) == address)
+            return image;
+    return nullptr;
+}
+
+int RunningApp::imageStatus(const QQuickItem *image) { return image ? image->property("status").toInt() : -1; }
+
 void RunningApp::click(QQuickItem *item, QPointF offset)
 {
     QVERIFY(item);
@@ -85,6 +117,7 @@ void RunningApp::screenshot(const QString &name) const
     const QByteArray dir = qgetenv("TELVANTO_SCREENSHOTS");
     if (dir.isEmpty() || !m_window)
         return;
+    QTest::qWait(300); // transitions end before the picture; only when pictures are asked for
     QDir().mkpath(QString::fromUtf8(dir));
     m_window->grabWindow().save(QString::fromUtf8(dir) + '/' + name + ".png");
 }

@@ -10,6 +10,11 @@
 class RunningApp
 {
 public:
+    // How long a start may take to show the home page: a start on a
+    // machine several times over-committed takes tens of seconds.
+    static constexpr int kStartTimeoutMs = 60000;
+
+    // Fails the running test if the window does not become active.
     RunningApp();
     ~RunningApp();
     QQuickWindow *window() const { return m_window; }
@@ -41,6 +46,15 @@ public:
     // For an item inside a popup (menu, overlay): true once the popup has
     // finished opening. Input during the opening transition may be lost.
     static bool waitForOpenPopup(QQuickItem *item, int timeoutMs = 10000);
+    // True while any popup (menu, dialog, overlay) is shown, its closing
+    // transition included.
+    bool anyPopupVisible() const;
+    // The channel logo image for this address (from its loader or its kept
+    // copy; hidden while the placeholder shows), or nullptr; and an image's
+    // status (Image.Ready 1, Image.Error 3), -1 for no image.
+    QQuickItem *logoFor(const QString &address) const;
+    static QString shownLogoAddress(const QQuickItem *image);
+    static int imageStatus(const QQuickItem *image);
     void clickAt(QPointF scenePos);
     void screenshot(const QString &name) const; // to $TELVANTO_SCREENSHOTS, when set
 
