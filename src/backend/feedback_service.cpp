@@ -25,7 +25,7 @@ void FeedbackService::send(const QString &message, const QString &email) { post(
 QCoro::Task<bool> FeedbackService::post(QString message, QString email)
 {
     if (message.trimmed().isEmpty()) {
-        setState(Failed, QString::fromUtf8("Please write a message first."));
+        setState(Failed, tr("Please write a message first."));
         co_return false;
     }
     setState(Sending);
@@ -46,7 +46,7 @@ QCoro::Task<bool> FeedbackService::post(QString message, QString email)
         setState(Sent);
         co_return true;
     }
-    setState(Failed, status ? QString::fromUtf8("The feedback service answered %1. Please try again later.").arg(status)
-                            : QString::fromUtf8("Could not reach the feedback service. Please try again later."));
+    setState(Failed, status ? tr("The feedback service answered %1. Please try again later.").arg(status)
+                            : tr("Could not reach the feedback service. Please try again later."));
     co_return false;
 }

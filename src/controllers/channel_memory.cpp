@@ -117,16 +117,16 @@ QVariantList ChannelMemory::trackMenu() const
     };
     QVariantList menu;
     if (audio.size() > 1) {
-        menu << entry(QStringLiteral("header"), 0, QStringLiteral("Audio"), false);
+        menu << entry(QStringLiteral("header"), 0, tr("Audio"), false);
         for (const MediaTrack &t : audio)
             menu << entry(QStringLiteral("audio"), t.id, t.label(), t.selected);
     }
     if (!subtitles.isEmpty()) {
-        menu << entry(QStringLiteral("header"), 0, QStringLiteral("Subtitles"), false);
+        menu << entry(QStringLiteral("header"), 0, tr("Subtitles"), false);
         bool any = false;
         for (const MediaTrack &t : subtitles)
             any = any || t.selected;
-        menu << entry(QStringLiteral("subtitle"), -1, QStringLiteral("Off"), !any);
+        menu << entry(QStringLiteral("subtitle"), -1, tr("Off"), !any);
         for (const MediaTrack &t : subtitles)
             menu << entry(QStringLiteral("subtitle"), t.id, t.label(), t.selected);
     }
@@ -157,8 +157,8 @@ QString ChannelMemory::failedNote(const QString &link) const
     const QDateTime when = *it;
     const QString time = QLocale().toString(when.time(), QLocale::ShortFormat);
     if (when.date() == QDate::currentDate())
-        return QStringLiteral("Unavailable since %1").arg(time);
-    return QStringLiteral("Unavailable since %1, %2").arg(QLocale().toString(when.date(), QLocale::ShortFormat), time);
+        return tr("Unavailable since %1").arg(time);
+    return tr("Unavailable since %1, %2").arg(QLocale().toString(when.date(), QLocale::ShortFormat), time);
 }
 
 void ChannelMemory::markFailed(const QString &link, const QDateTime &when)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -19,7 +20,7 @@ Q_ENUM_NS(Kind)
 inline QVariantMap error(const QString &message)
 {
     return {{QStringLiteral("kind"), int(ErrorDialog)},
-            {QStringLiteral("title"), QStringLiteral("Error")},
+            {QStringLiteral("title"), QCoreApplication::translate("MainController", "Error")},
             {QStringLiteral("message"), message}};
 }
 } // namespace DialogRequest

@@ -142,7 +142,7 @@ QCoro::Task<> MainController::fetchPlaylist(QString url)
 void MainController::showPlaylist(PlaylistResult result)
 {
     if (!result.ok())
-        openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+        openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
     else
         keepPlaylist(originOf(ListMode::AllChannels).key, result);
     m_channels.setItems(result.ok() ? cacheFor(ListMode::AllChannels) : PlaylistItems());

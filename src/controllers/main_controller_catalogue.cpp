@@ -43,7 +43,7 @@ QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
         if (choice != m_listChoice)
             co_return; // the user has chosen something else meanwhile
         if (!result.ok())
-            openDialog(errorDialog(QString::fromUtf8("An error occurred while loading the playlist.")));
+            openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
     }
     m_channels.setItems(m_caches.value(origin.key)); // empty after a failed or empty download
     if (origin.grouped)

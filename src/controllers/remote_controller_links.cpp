@@ -28,19 +28,19 @@ void RemoteController::downloadUpdate()
     // One that parses but is no web address still reports the refusal.
     if (!link.isEmpty() && !QUrl(link, QUrl::StrictMode).isValid())
         return;
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void RemoteController::showDevSite()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.devSiteUrl : Settings::defaultSiteUrl();
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void RemoteController::openTelegram()
 {
     const QString link = m_remoteModel ? m_remoteModel->configuration.telegramUrl : Settings::defaultTelegramUrl();
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
+    openExternalLink(link, tr("Could not launch browser"));
 }
 
 void RemoteController::sendEmail()
@@ -51,11 +51,8 @@ void RemoteController::sendEmail()
     url.setQuery(QStringLiteral("subject=Telvanto"));
     if (!m_urlOpener(url)) {
         DebugLog::write(logControllers(), QStringLiteral("Send Dev email failed"));
-        openDialog(DialogRequest::error(QStringLiteral("Could not send email")));
+        openDialog(DialogRequest::error(tr("Could not send email")));
     }
 }
 
-void RemoteController::openLink(const QString &link)
-{
-    openExternalLink(link, QStringLiteral("Could not launch browser"));
-}
+void RemoteController::openLink(const QString &link) { openExternalLink(link, tr("Could not launch browser")); }

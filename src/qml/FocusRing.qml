@@ -1,4 +1,5 @@
 import QtQuick
+import Telvanto
 
 // The ring around whatever has the keyboard focus, shown only when the
 // focus came from the keyboard: a mouse user sees the controls as drawn.
@@ -10,6 +11,6 @@ Rectangle {
     radius: 4
     color: "transparent"
     border.width: 2
-    border.color: "#2196F3"
+    border.color: Theme.accent
     z: 1000
 }

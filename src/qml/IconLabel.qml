@@ -7,7 +7,7 @@ Row {
     property string glyph
     property string label
     property string fontFamily: "Material Icons"
-    property color color: Theme.dark ? "white" : Theme.text
+    property color color: Theme.buttonText
     spacing: 6
     Text {
         visible: text !== ""

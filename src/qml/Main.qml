@@ -89,7 +89,7 @@ ApplicationWindow {
         closePolicy: Popup.NoAutoClose
         enter: Transition {} // a page, not a pop-up: no zoom or fade
         exit: Transition {}
-        background: Rectangle { color: "black" }
+        background: Rectangle { color: Theme.pictureBackground }
         contentItem: Loader {
             active: fullscreenPage.visible
             sourceComponent: VideoView { fullscreenCopy: true }
@@ -98,7 +98,8 @@ ApplicationWindow {
 
     function openFeedback() {
         feedbackOverlay.active = true
-        feedbackOverlay.item.open()
+        const overlay = feedbackOverlay.item as Popup
+        overlay.open()
     }
     function openAbout() { dialogs.openAbout() }
 }

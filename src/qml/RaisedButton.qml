@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import Telvanto
 
 // A raised button as the themes give it: the style's own in the light
-// theme; in the dark theme #242424 with white text and icons, a pill with a
-// one-pixel #9E9E9E outline. The label is shown as written, as plain text
+// theme; in the dark theme a dark pill with white text and icons and a
+// one-pixel grey outline. The label is shown as written, as plain text
 // (a notice's button label comes from the backend).
 Button {
     id: button
@@ -16,7 +16,7 @@ Button {
         glyph: button.glyph
         fontFamily: button.glyphFamily
         label: button.text
-        color: Theme.dark ? "white" : Theme.text
+        color: Theme.buttonText
     }
     background.visible: !Theme.dark
     Rectangle {
@@ -27,8 +27,8 @@ Button {
         anchors.topMargin: button.topInset
         anchors.bottomMargin: button.bottomInset
         radius: height / 2
-        color: button.down ? "#303030" : "#242424"
+        color: button.down ? Theme.pillPressed : Theme.pill
         border.width: 1
-        border.color: "#9E9E9E"
+        border.color: Theme.pillOutline
     }
 }

@@ -44,8 +44,8 @@ Item {
         }
         Label {
             objectName: "splashText"
-            text: "loading playlist..."
-            color: "#2196F3"
+            text: qsTr("loading playlist...")
+            color: Theme.accent
             font.pixelSize: Theme.splashTextSize
             anchors.verticalCenter: parent.verticalCenter
         }

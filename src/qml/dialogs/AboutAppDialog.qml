@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Telvanto
 
 // Product, version, developer and the three contact links.
@@ -33,7 +32,7 @@ Dialog {
         bottomPadding: 0
     }
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: flick
         implicitWidth: Overlay.overlay ? Overlay.overlay.width / 3 : 400
         implicitHeight: column.implicitHeight
@@ -50,7 +49,7 @@ Dialog {
                 width: parent.width
                 height: info.implicitHeight + 16
                 color: "transparent"
-                border.color: "grey"
+                border.color: Theme.outline
                 border.width: 1
                 radius: 8
                 Column {
@@ -60,13 +59,13 @@ Dialog {
                     Label {
                         objectName: "aboutVersion"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Version: " + RemoteController.version
+                        text: qsTr("Version: %1").arg(RemoteController.version)
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.aboutLineSize
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Developer: Kesmor"
+                        text: qsTr("Developer: Kesmor")
                         font.pixelSize: Theme.aboutLineSize
                     }
                 }
@@ -77,7 +76,7 @@ Dialog {
                 spacing: 8
                 RaisedButton {
                     objectName: "aboutWebsite"
-                    text: "Website"
+                    text: qsTr("Website")
                     glyph: "language"
                     onClicked: RemoteController.showDevSite()
                 }
@@ -90,7 +89,7 @@ Dialog {
                 }
                 RaisedButton {
                     objectName: "aboutEmail"
-                    text: "Email"
+                    text: qsTr("Email")
                     glyph: "email"
                     onClicked: RemoteController.sendEmail()
                 }
@@ -102,8 +101,8 @@ Dialog {
         background: null
         RaisedButton {
             objectName: "aboutClose"
-            text: "Close"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            text: qsTr("Close")
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

@@ -12,7 +12,7 @@ Dialog {
     property real boxWidth: 400
 
     modal: true
-    title: "Error" // read out; the header below shows it
+    title: qsTr("Error") // read out; the header below shows it
     focus: true // Tab and Escape act in the dialog
     Overlay.modal: ModalBarrier {}
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -25,8 +25,8 @@ Dialog {
     }
 
     header: Label {
-        text: "Error"
-        color: "red"
+        text: dialog.title
+        color: Theme.error
         font.bold: true
         font.pixelSize: Theme.dialogTitleSize
         padding: 20
@@ -40,7 +40,7 @@ Dialog {
         Item {
             anchors.fill: parent
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: qsTr("%1: %2").arg("Error").arg(dialog.message)
+            Accessible.name: qsTr("%1: %2").arg(dialog.title).arg(dialog.message)
         }
         text: dialog.message
         textFormat: Text.PlainText
@@ -55,11 +55,11 @@ Dialog {
         background: null
         Button {
             objectName: "errorClose"
-            text: "Close"
+            text: qsTr("Close")
             flat: true
             // A text button: the theme's text colour in the dark theme, not the accent.
-            Material.foreground: Theme.dark ? "white" : undefined
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Material.foreground: Theme.dark ? Theme.buttonText : undefined
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

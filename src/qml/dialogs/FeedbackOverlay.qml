@@ -14,11 +14,11 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     padding: 0
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    background: Rectangle { color: Theme.overlayBarrier }
     onAboutToShow: FeedbackService.reset()
     onOpened: message.forceActiveFocus()
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Rectangle {
             anchors.centerIn: parent
             width: 460
@@ -30,13 +30,13 @@ Popup {
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 12
-                Label { text: "Send feedback"; font.pixelSize: 20; font.bold: true }
+                Label { text: qsTr("Send feedback"); font.pixelSize: 20; font.bold: true }
                 TextArea {
                     id: message
                     objectName: "feedbackMessage"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 120
-                    placeholderText: "What would you like to tell us?"
+                    placeholderText: qsTr("What would you like to tell us?")
                     Accessible.name: placeholderText
                     wrapMode: TextEdit.Wrap
                     enabled: FeedbackService.state !== FeedbackService.Sending
@@ -45,7 +45,7 @@ Popup {
                     id: email
                     objectName: "feedbackEmail"
                     Layout.fillWidth: true
-                    placeholderText: "Your e-mail (optional)"
+                    placeholderText: qsTr("Your e-mail (optional)")
                     Accessible.name: placeholderText
                     enabled: FeedbackService.state !== FeedbackService.Sending
                 }
@@ -55,9 +55,9 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     visible: text !== ""
-                    color: FeedbackService.state === FeedbackService.Failed ? "red" : (Theme.dark ? "white" : "black")
-                    text: FeedbackService.state === FeedbackService.Sending ? "Sending..."
-                        : FeedbackService.state === FeedbackService.Sent ? "Thank you for your feedback!"
+                    color: FeedbackService.state === FeedbackService.Failed ? Theme.error : Theme.strongText
+                    text: FeedbackService.state === FeedbackService.Sending ? qsTr("Sending...")
+                        : FeedbackService.state === FeedbackService.Sent ? qsTr("Thank you for your feedback!")
                         : FeedbackService.state === FeedbackService.Failed ? FeedbackService.errorText : ""
                 }
                 RowLayout {
@@ -65,13 +65,13 @@ Popup {
                     BusyIndicator { running: FeedbackService.state === FeedbackService.Sending; visible: running; implicitWidth: 28; implicitHeight: 28 }
                     Button {
                         objectName: "feedbackCancel"
-                        text: FeedbackService.state === FeedbackService.Sent ? "Close" : "Cancel"
+                        text: FeedbackService.state === FeedbackService.Sent ? qsTr("Close") : qsTr("Cancel")
                         flat: true
                         onClicked: overlay.close()
                     }
                     Button {
                         objectName: "feedbackSend"
-                        text: "Send"
+                        text: qsTr("Send")
                         highlighted: true
                         visible: FeedbackService.state !== FeedbackService.Sent
                         enabled: FeedbackService.state !== FeedbackService.Sending

@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Telvanto
 
 // One notice: title, picture, text, the link button (only with a label) and "Cancel".
@@ -25,7 +23,7 @@ Dialog {
         radius: 8
     }
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: flick
         objectName: "messageScroll"
         clip: true
@@ -63,7 +61,8 @@ Dialog {
                     // Through the logo loader: web addresses only, its size and time limits,
                     // decoded at no more than twice the width shown.
                     source: (dialog.model.imgUrl || "") === "" ? "" : LogoThumbnails.source(dialog.model.imgUrl, 0, 0, false)
-                    sourceSize: Qt.size(300, 300)
+                    sourceSize.width: 300
+                    sourceSize.height: 300
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                 }
@@ -100,7 +99,7 @@ Dialog {
             objectName: "messageLinkButton"
             visible: (dialog.model.btnText || "") !== ""
             text: dialog.model.btnText || ""
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            DialogButtonBox.buttonRole: Dialog.ActionRole
             onClicked: {
                 const link = dialog.model.btnUrl || ""
                 if (link !== "")
@@ -109,8 +108,8 @@ Dialog {
         }
         RaisedButton {
             objectName: "messageCancel"
-            text: "Cancel"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

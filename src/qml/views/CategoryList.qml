@@ -10,8 +10,8 @@ Item {
     signal chosenFromKeyboard() // the channel list that follows takes the keys
     // The keyboard's way in: the row it left, or with `fromTop` the first.
     function focusList(reason, fromTop) {
-        const view = listLoader.item
-        if (!view || !view.focusCurrentRow || view.count === 0)
+        const view = listLoader.item as KeyboardList
+        if (!view || view.count === 0)
             return false
         if (fromTop)
             view.currentIndex = 0
@@ -43,7 +43,7 @@ Item {
                 root.chosenFromKeyboard()
                 MainController.filterChannelsByGroupTitle(MainController.categories[index])
             }
-            onLeftAtTop: root.leftAtTop()
+            onLeftAtTop: root.leftAtTop() // qmllint disable unqualified
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: MainController.categories
@@ -61,14 +61,14 @@ Item {
                 leftPadding: 16
                 rightPadding: 8
                 contentItem: Label {
-                    text: modelData
+                    text: groupRow.modelData
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.groupRowSize
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: MainController.filterChannelsByGroupTitle(modelData)
+                onClicked: MainController.filterChannelsByGroupTitle(groupRow.modelData)
             }
         }
     }

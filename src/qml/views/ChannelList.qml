@@ -11,8 +11,8 @@ Item {
     signal listReady() // a list view was made (after each loading pulse)
     // The keyboard's way in: the row it left, or with `fromTop` the first.
     function focusList(reason, fromTop) {
-        const view = listLoader.item
-        if (!view || !view.focusCurrentRow || view.count === 0)
+        const view = listLoader.item as KeyboardList
+        if (!view || view.count === 0)
             return false
         if (fromTop)
             view.currentIndex = 0
@@ -40,9 +40,9 @@ Item {
             objectName: "channelsView"
             Accessible.name: qsTr("Channels")
             rowHeight: 58
-            Component.onCompleted: root.listReady()
+            Component.onCompleted: root.listReady() // qmllint disable unqualified
             onActivated: index => MainController.onChannelTapAt(index)
-            onLeftAtTop: root.leftAtTop()
+            onLeftAtTop: root.leftAtTop() // qmllint disable unqualified
             // The row of the channel playing, for what the rows tell a screen reader.
             property int playingRow: ChannelMemory.playingRow()
             onCountChanged: playingRow = ChannelMemory.playingRow()
@@ -94,19 +94,20 @@ Item {
                 height: 58
                 focusPolicy: Qt.NoFocus // the keys stay with the video; the list's keys reach the rows
                 Accessible.name: row.name
-                Accessible.description: [row.groupTitle, row.index === view.playingRow ? qsTr("Playing") : "",
-                                         row.failedNote].filter(t => t !== "").join(", ")
+                Accessible.description: joined(joined(row.groupTitle, row.index === view.playingRow ? qsTr("Playing") : ""), // qmllint disable unqualified
+                                               row.failedNote)
+                function joined(first, second) { return first === "" ? second : (second === "" ? first : first + ", " + second) }
                 FocusRing { visible: row.visualFocus; inset: 1; radius: 3 }
                 padding: 0
                 leftPadding: 16
                 rightPadding: 4
-                contentItem: Row {
+                contentItem: Row { // qmllint disable deferred-property-id
                     spacing: 12
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 50; height: 50
                         radius: 3
-                        color: "#212121"
+                        color: Theme.logoBackground
                         LogoImage {
                             anchors.fill: parent
                             anchors.margins: 3
@@ -143,7 +144,7 @@ Item {
                                     HoverHandler { id: markHover }
                                     ToolTip.visible: markHover.hovered
                                     ToolTip.delay: 300
-                                    ToolTip.text: row.failedNote
+                                    ToolTip.text: row.failedNote // qmllint disable unqualified
                                 }
                             }
                         }
@@ -167,7 +168,7 @@ Item {
                         sourceComponent: ToolButton {
                             objectName: "rowMenuButton"
                             focusPolicy: Qt.TabFocus
-                            Accessible.name: qsTr("More for %1").arg(row.name)
+                            Accessible.name: qsTr("More for %1").arg(row.name) // qmllint disable unqualified
                             FocusRing { visible: parent.visualFocus }
                             padding: 0
                             width: 32
@@ -178,14 +179,14 @@ Item {
                                 width: 230
                                 MenuItem {
                                     objectName: "removeFromFavorites"
-                                    Accessible.name: "Remove from Favorites"
+                                    Accessible.name: qsTr("Remove from Favorites")
                                     property string value: "delete"
-                                    contentItem: Row {
+                                    contentItem: Row { // qmllint disable deferred-property-id
                                         spacing: 8
-                                        Icon { name: "delete_outline"; size: 20; color: "red" }
-                                        Label { text: "Remove from Favorites"; anchors.verticalCenter: parent.verticalCenter }
+                                        Icon { name: "delete_outline"; size: 20; color: Theme.error }
+                                        Label { text: qsTr("Remove from Favorites"); anchors.verticalCenter: parent.verticalCenter }
                                     }
-                                    onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index)
+                                    onTriggered: if (value === "delete") MainController.removeFromFavoritesAt(row.index) // qmllint disable unqualified
                                 }
                             }
                         }
@@ -196,17 +197,17 @@ Item {
                     active: row.guideNote !== ""
                     sourceComponent: ToolTip {
                         objectName: "guideTip"
-                        parent: row
+                        parent: row // qmllint disable unqualified
                         visible: true
                         delay: 600
                         contentItem: Label {
-                            text: row.guideNote
+                            text: row.guideNote // qmllint disable unqualified
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: Theme.toolTipText
                         }
                     }
                 }
-                onClicked: MainController.onChannelTapAt(index)
+                onClicked: MainController.onChannelTapAt(row.index)
             }
         }
     }

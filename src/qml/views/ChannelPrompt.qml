@@ -12,11 +12,11 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "play_circle_outline"
             size: 48
-            color: "#2196F3"
+            color: Theme.accent
         }
         Item { width: 1; height: 30 }
         Label {
-            text: "Select a channel to start watching"
+            text: qsTr("Select a channel to start watching")
             font.pixelSize: Theme.headlineSize
         }
     }

@@ -22,15 +22,16 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Recently played")
         delegate: Item {
+            id: tileBox
             required property int index
             required property string modelData
             width: 76
-            height: tiles.height
+            height: tiles.height // qmllint disable unqualified
             ItemDelegate {
                 id: tile
                 objectName: "historyTile"
                 focusPolicy: Qt.TabFocus // a click leaves the keys with the video
-                Accessible.name: HistoryNames.at(index)
+                Accessible.name: HistoryNames.at(tileBox.index)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 FocusRing { visible: tile.visualFocus; radius: 10 }
@@ -39,8 +40,8 @@ Item {
                 height: parent.height
                 padding: 5
                 background: Rectangle {
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
-                    border.color: "grey"
+                    color: Theme.tile
+                    border.color: Theme.outline
                     border.width: 1
                     radius: 10
                     // The style's press feedback over the transparent surface.
@@ -55,8 +56,8 @@ Item {
                         color: tile.Material.rippleColor
                     }
                 }
-                contentItem: LogoImage { address: modelData; iconSize: 30 }
-                onClicked: VideoPlayerController.selectHistoryAt(index)
+                contentItem: LogoImage { address: tileBox.modelData; iconSize: 30 }
+                onClicked: VideoPlayerController.selectHistoryAt(tileBox.index)
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Telvanto
 
 // A list of the sidebar that the keyboard walks: one stop in the Tab order;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Telvanto
 
 // A channel's logo: a spinner while it loads, the blue live-TV icon when
@@ -21,7 +20,7 @@ Item {
         // Asked for once the size is known, so the first request is the one that counts.
         source: logo.address !== "" && logo.width > 0
                 ? LogoThumbnails.source(logo.address, logo.pixels.width, logo.pixels.height, !logo.thumbnailFailed) : ""
-        sourceSize: logo.pixels
+        sourceSize: logo.pixels // qmllint disable type
         fillMode: implicitWidth > width || implicitHeight > height ? Image.PreserveAspectFit : Image.Pad
         // A thumbnail is read at once, so the row is drawn with it in place.
         asynchronous: !LogoThumbnails.isThumbnail(source)

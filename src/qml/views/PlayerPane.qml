@@ -12,8 +12,9 @@ Item {
     // From the keyboard (F6, Escape): the picture once a channel is chosen,
     // before that the area's first button.
     function focusPane(reason) {
-        if (mainArea.item && mainArea.item.takeKeyboardFocus) {
-            mainArea.item.takeKeyboardFocus(reason)
+        const picture = mainArea.item as VideoView
+        if (picture) {
+            picture.takeKeyboardFocus(reason)
             return
         }
         const first = KeyboardNavigation.firstInPane(area)
@@ -22,8 +23,9 @@ Item {
     }
     // Tab is about to move among this area's buttons: the bars are built.
     function prepareTab() {
-        if (mainArea.item && mainArea.item.showControlsForKeyboard)
-            mainArea.item.showControlsForKeyboard()
+        const picture = mainArea.item as VideoView
+        if (picture)
+            picture.showControlsForKeyboard()
     }
 
     ColumnLayout {
@@ -57,7 +59,7 @@ Item {
                     spacing: 8
                     Label {
                         objectName: "guideNowTitle"
-                        width: Math.min(implicitWidth, area.width - 140)
+                        width: Math.min(implicitWidth, area.width - 140) // qmllint disable unqualified
                         text: ProgrammeGuide.nowTitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -85,9 +87,9 @@ Item {
                 Label {
                     objectName: "guideNext"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, area.width - 40)
+                    width: Math.min(implicitWidth, area.width - 40) // qmllint disable unqualified
                     visible: ProgrammeGuide.nextTitle !== ""
-                    text: "Next: " + ProgrammeGuide.nextTitle
+                    text: qsTr("Next: %1").arg(ProgrammeGuide.nextTitle)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -41,7 +41,7 @@ TextField {
         color: "transparent"
         border.width: 1
         // The same in both themes: black, blue while the field has the focus.
-        border.color: field.activeFocus ? "#2196F3" : "black"
+        border.color: field.activeFocus ? Theme.accent : Theme.searchOutline
     }
 
     Icon {
@@ -50,7 +50,7 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
         name: "search"
         size: 20
-        color: "#2196F3"
+        color: Theme.accent
     }
 
     Text {
@@ -61,7 +61,7 @@ TextField {
         text: "cancel"
         font.family: "Material Icons"
         font.pixelSize: 16
-        color: Theme.dark ? "#BDBDBD" : "#616161"
+        color: Theme.searchClear
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Clear search")
         Accessible.onPressAction: field.controller.clear()

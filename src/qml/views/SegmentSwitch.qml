@@ -5,13 +5,13 @@ import Telvanto
 // A sliding two-segment control.
 Rectangle {
     id: control
-    property var segments: []   // [{ label, value }]
+    property var segments: []   // [{ name, label, value }]; the name is for tests
     property var value
     signal chosen(var value)
 
     implicitHeight: 34
     radius: 8
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+    color: Theme.segmentTrack
 
     readonly property int selectedIndex: segments.findIndex(s => s.value === value)
     // The keyboard's way in: the segment shown as chosen.
@@ -27,7 +27,7 @@ Rectangle {
         y: 2
         x: 2 + Math.max(0, control.selectedIndex) * control.width / Math.max(1, control.segments.length)
         radius: 6
-        color: Theme.dark ? "#5A5A5A" : "white"
+        color: Theme.segmentThumb
         visible: control.selectedIndex >= 0
         Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }
@@ -42,25 +42,25 @@ Rectangle {
             delegate: Item {
                 id: segment
                 required property var modelData
-                objectName: "segment_" + modelData.label
-                readonly property bool selected: control.value === modelData.value
-                function choose() { if (!selected) control.chosen(modelData.value) }
+                objectName: "segment_" + segment.modelData.name
+                readonly property bool selected: control.value === segment.modelData.value // qmllint disable unqualified
+                function choose() { if (!segment.selected) control.chosen(segment.modelData.value) } // qmllint disable unqualified
                 activeFocusOnTab: true
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.label
+                Accessible.name: segment.modelData.label
                 Accessible.checkable: true
-                Accessible.checked: selected
+                Accessible.checked: segment.selected
                 Accessible.focusable: true
                 Accessible.onPressAction: choose()
                 Keys.onSpacePressed: choose()
                 Keys.onReturnPressed: choose()
                 FocusRing { visible: segment.activeFocus; radius: 6; inset: 1 }
-                width: control.width / control.segments.length
-                height: control.height
+                width: control.width / control.segments.length // qmllint disable unqualified
+                height: control.height // qmllint disable unqualified
                 Label {
                     anchors.centerIn: parent
-                    text: modelData.label
-                    font.weight: control.value === modelData.value ? Font.DemiBold : Font.Normal
+                    text: segment.modelData.label
+                    font.weight: control.value === segment.modelData.value ? Font.DemiBold : Font.Normal // qmllint disable unqualified
                 }
                 MouseArea {
                     anchors.fill: parent

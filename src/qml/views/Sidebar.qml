@@ -12,7 +12,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(Theme.disabled.r, Theme.disabled.g, Theme.disabled.b, 0.1)
+        color: Theme.sidebarBackground
     }
     Rectangle {
         anchors.right: parent.right
@@ -34,13 +34,14 @@ Item {
     function focusSearch(reason) {
         if (!MainController.isBrowseMode)
             MainController.toggleSearchMode(true)
-        if (content.item)
-            content.item.focusSearch(reason)
+        searchFocusRequested(reason)
     }
     function focusPane(reason) {
-        if (content.item)
-            content.item.focusPane(reason)
+        paneFocusRequested(reason)
     }
+    // Taken up by the content shown (rebuilt on each "sidebar" update).
+    signal searchFocusRequested(int reason)
+    signal paneFocusRequested(int reason)
     Connections {
         target: RemoteController
         function onUpdated(tag) {
@@ -62,12 +63,25 @@ Item {
                 searchBox.selectAll()
             }
             function focusPane(reason) {
-                if (listArea.item && listArea.item.focusList(reason, false))
+                if (focusListArea(reason, false))
                     return
                 if (MainController.isBrowseMode)
                     focusSearch(reason)
                 else
                     modeSwitch.focusSelected(reason)
+            }
+            Connections {
+                target: sidebar // qmllint disable unqualified
+                function onSearchFocusRequested(reason) { column.focusSearch(reason) }
+                function onPaneFocusRequested(reason) { column.focusPane(reason) }
+            }
+            // The list shown, channels or groups, from the keyboard.
+            function focusListArea(reason, fromTop) {
+                const channels = listArea.item as ChannelList
+                if (channels)
+                    return channels.focusList(reason, fromTop)
+                const groups = listArea.item as CategoryList
+                return groups ? groups.focusList(reason, fromTop) : false
             }
             Component.onCompleted: noticePresentAtBuild = RemoteController.hasMessage
             property bool noticePresentAtBuild: false
@@ -79,11 +93,11 @@ Item {
                 objectName: "titleStrip"
                 DragHandler {
                     target: null
-                    onActiveChanged: if (active) sidebar.Window.window.startSystemMove()
+                    onActiveChanged: if (active) column.Window.window.startSystemMove()
                 }
                 TapHandler {
                     onDoubleTapped: {
-                        const w = sidebar.Window.window
+                        const w = column.Window.window
                         if (w.visibility === Window.Maximized) w.showNormal(); else w.showMaximized()
                     }
                 }
@@ -101,7 +115,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                segments: [{ label: "Search", value: true }, { label: "Favorites", value: false }]
+                segments: [{ name: "Search", label: qsTr("Search"), value: true },
+                           { name: "Favorites", label: qsTr("Favorites"), value: false }]
                 value: MainController.isBrowseMode
                 onChosen: v => { if (v !== undefined && v !== null) MainController.toggleSearchMode(v) }
             }
@@ -115,7 +130,7 @@ Item {
                 spacing: 0
                 SearchBox {
                     id: searchBox
-                    onEnterList: if (listArea.item) listArea.item.focusList(Qt.TabFocusReason, true)
+                    onEnterList: column.focusListArea(Qt.TabFocusReason, true)
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
@@ -166,8 +181,11 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 sourceComponent: MainController.showChannels ? channelsList : categoriesList
-                onLoaded: Qt.callLater(column.focusWantedList)
+                // The linter of Qt 6.4 takes Qt.callLater for a property of unknown kind.
+                onLoaded: Qt.callLater(column.focusWantedList) // qmllint disable type
             }
+            Component { id: channelsList; ChannelList {} }
+            Component { id: categoriesList; CategoryList {} }
             // A group chosen from the keyboard: its channels take the keys once shown.
             property bool listFocusWanted: false
             Connections {
@@ -175,10 +193,10 @@ Item {
                 ignoreUnknownSignals: true
                 function onLeftAtTop() { if (MainController.isBrowseMode) column.focusSearch(Qt.BacktabFocusReason) }
                 function onChosenFromKeyboard() { column.listFocusWanted = true }
-                function onListReady() { Qt.callLater(column.focusWantedList) }
+                function onListReady() { Qt.callLater(column.focusWantedList) } // qmllint disable type
             }
             function focusWantedList() {
-                if (listFocusWanted && listArea.item && listArea.item.focusList(Qt.TabFocusReason, true))
+                if (listFocusWanted && focusListArea(Qt.TabFocusReason, true))
                     listFocusWanted = false
             }
 
@@ -198,22 +216,22 @@ Item {
                         Label { text: "Telvanto"; font.pixelSize: Theme.productLineSize; elide: Text.ElideRight }
                         Label {
                             objectName: "makerLine"
-                            text: "© " + year + " Kesmor"
+                            text: qsTr("© %1 Kesmor").arg(column.year)
                             font.pixelSize: Theme.productLineSize
                             opacity: 0.8
                         }
                     }
                     FooterButton {
                         objectName: "noticeButton"
-                        visible: noticePresentAtBuild
+                        visible: column.noticePresentAtBuild
                         glyph: "notifications"
-                        tip: "Message"
+                        tip: qsTr("Message")
                         Accessible.description: RemoteController.hasUnreadMessage ? qsTr("Unread") : ""
                         onClicked: RemoteController.showMessageClicked()
                         Rectangle {
                             objectName: "noticeBadge"
                             width: 9; height: 9; radius: 4.5
-                            color: "red"
+                            color: Theme.error
                             x: RemoteController.hasUnreadMessage ? parent.width - 14 : parent.width
                             y: 8
                             visible: RemoteController.hasUnreadMessage
@@ -223,21 +241,18 @@ Item {
                     FooterButton {
                         objectName: "aboutButton"
                         glyph: "info"
-                        tip: "About"
-                        onClicked: sidebar.Window.window.openAbout()
+                        tip: qsTr("About")
+                        onClicked: (column.Window.window as Main).openAbout()
                     }
                     FooterButton {
                         objectName: "feedbackButton"
                         glyph: "chat_bubble_outline"
-                        tip: "Feedback"
-                        onClicked: sidebar.Window.window.openFeedback()
+                        tip: qsTr("Feedback")
+                        onClicked: (column.Window.window as Main).openFeedback()
                     }
                     Item { Layout.preferredWidth: 5 }
                 }
             }
         }
     }
-
-    Component { id: channelsList; ChannelList {} }
-    Component { id: categoriesList; CategoryList {} }
 }

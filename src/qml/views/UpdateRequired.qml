@@ -12,13 +12,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "warning"
             size: 64
-            color: "#FFC107"
+            color: Theme.warning
         }
         Item { width: 1; height: 30 }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Update Required"
-            color: "#FFC107"
+            text: qsTr("Update Required")
+            color: Theme.warning
             font.pixelSize: Theme.headlineSize
             font.weight: 700
         }
@@ -26,19 +26,19 @@ Item {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            text: "This version is no longer supported.\nPlease update to the latest version."
+            text: qsTr("This version is no longer supported.\nPlease update to the latest version.")
             font.pixelSize: Theme.noticeTextSize
         }
         Item { width: 1; height: 30 }
         Button {
             objectName: "downloadUpdate"
             focusPolicy: Qt.TabFocus
-            Accessible.name: "Download Update"
+            Accessible.name: qsTr("Download Update")
             FocusRing { visible: parent.visualFocus }
             anchors.horizontalCenter: parent.horizontalCenter
             leftPadding: 24; rightPadding: 24; topPadding: 12; bottomPadding: 12
-            background: Rectangle { color: "#FFC107"; radius: 4 }
-            contentItem: IconLabel { glyph: "file_download"; label: "Download Update"; color: "black" }
+            background: Rectangle { color: Theme.warning; radius: 4 }
+            contentItem: IconLabel { glyph: "file_download"; label: qsTr("Download Update"); color: Theme.onWarning }
             onClicked: RemoteController.downloadUpdate()
         }
     }

@@ -19,7 +19,7 @@ Item {
         width: parent.width
         height: parent.height / 5
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.38) }
+            GradientStop { position: 0; color: Theme.pictureShade }
             GradientStop { position: 1; color: "transparent" }
         }
     }
@@ -29,7 +29,7 @@ Item {
         anchors.bottom: parent.bottom
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.38) }
+            GradientStop { position: 1; color: Theme.pictureShade }
         }
     }
 
@@ -53,7 +53,7 @@ Item {
             contentItem: Icon {
                 name: VideoPlayerController.isFavorite ? "favorite" : "favorite_border"
                 size: 28
-                color: "white"
+                color: Theme.onPicture
             }
             function flip() {
                 VideoPlayerController.toggleFavorite()
@@ -84,10 +84,10 @@ Item {
                 FocusRing { visible: playPauseButton.visualFocus }
                 contentItem: Item {
                     implicitWidth: 28; implicitHeight: 28
-                    Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: "white"
+                    Icon { anchors.centerIn: parent; name: "pause"; size: 28; color: Theme.onPicture
                            opacity: controls.player.playing ? 1 : 0; scale: opacity
                            Behavior on opacity { NumberAnimation { duration: 150 } } }
-                    Icon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: "white"
+                    Icon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: Theme.onPicture
                            opacity: controls.player.playing ? 0 : 1; scale: opacity
                            Behavior on opacity { NumberAnimation { duration: 150 } } }
                 }
@@ -108,7 +108,7 @@ Item {
             contentItem: Icon {
                 name: controls.videoView.fullscreenCopy ? "fullscreen_exit" : "fullscreen"
                 size: 28
-                color: "white"
+                color: Theme.onPicture
             }
             onClicked: controls.videoView.appWindow.toggleFullscreen()
         }

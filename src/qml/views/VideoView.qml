@@ -91,7 +91,7 @@ Item {
     Timer { id: hideTimer; interval: 3000; onTriggered: view.hideControls() }
 
     // --- picture ---
-    Rectangle { anchors.fill: parent; color: "black" }
+    Rectangle { anchors.fill: parent; color: Theme.pictureBackground }
     VideoItem {
         id: picture
         objectName: "videoPicture"
@@ -140,11 +140,11 @@ Item {
         Behavior on y { NumberAnimation { duration: 100 } }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        color: "white"
+        color: Theme.onPicture
         font.weight: 400
         lineHeight: 1.4
         font.pixelSize: Math.max(1, 32 * Math.sqrt(Math.max(0, Math.min(1, view.width * view.height / 2073600))))
-        background: Rectangle { color: "#AA000000" }
+        background: Rectangle { color: Theme.subtitleBackground }
     }
 
     // --- buffering ---
@@ -165,7 +165,7 @@ Item {
         // its own opacity reaches zero: "running: false" alone left it
         // spinning unseen after the first buffering.
         contentItem: BusyIndicatorImpl {
-            color: "white"
+            color: Theme.onPicture
             running: bufferingIndicator.running
             opacity: bufferingIndicator.running ? 1 : 0
         }
@@ -177,12 +177,12 @@ Item {
         anchors.fill: parent
         active: view.controlsBuilt
         sourceComponent: VideoControls {
-            videoView: view
-            opacity: view.controlsShown ? 1 : 0
+            videoView: view // qmllint disable unqualified
+            opacity: view.controlsShown ? 1 : 0 // qmllint disable unqualified
             Behavior on opacity {
                 NumberAnimation {
                     duration: 150
-                    onRunningChanged: if (!running && !view.controlsShown) view.controlsBuilt = false
+                    onRunningChanged: if (!running && !view.controlsShown) view.controlsBuilt = false // qmllint disable unqualified
                 }
             }
         }
@@ -199,27 +199,27 @@ Item {
         width: notice.implicitWidth + 40
         height: notice.implicitHeight + 40
         radius: 12
-        color: Qt.rgba(0, 0, 0, 0.7)
-        border.color: "red"
+        color: Theme.noticeBackground
+        border.color: Theme.error
         border.width: 1
         Column {
             id: notice
             anchors.centerIn: parent
-            Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: "red" }
+            Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: Theme.error }
             Item { width: 1; height: 16 }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 objectName: "unavailableName"
                 text: view.controller.currentName
                 textFormat: Text.PlainText
-                color: "white"; font.pixelSize: Theme.headlineSize; font.bold: true
+                color: Theme.onPicture; font.pixelSize: Theme.headlineSize; font.bold: true
             }
             Item { width: 1; height: 8 }
             Label {
                 id: unavailableText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Channel is temporarily unavailable"
-                color: "red"; font.pixelSize: Theme.noticeTextSize
+                text: qsTr("Channel is temporarily unavailable")
+                color: Theme.error; font.pixelSize: Theme.noticeTextSize
             }
         }
     }

@@ -44,8 +44,8 @@ Item {
                     anchors.centerIn: parent
                     name: modelData
                     size: 22.4
-                    color: "white"
-                    readonly property int level: volume.shownVolume === 0 ? 0 : (volume.shownVolume < 50 ? 1 : 2)
+                    color: Theme.onPicture
+                    readonly property int level: volume.shownVolume === 0 ? 0 : (volume.shownVolume < 50 ? 1 : 2) // qmllint disable unqualified
                     opacity: level === index ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 150 } }
                 }
