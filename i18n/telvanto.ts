@@ -155,14 +155,6 @@
         <source>Error</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Could not launch browser</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Could not send email</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -175,6 +167,17 @@
     <name>PlayerPane</name>
     <message>
         <source>Next: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RemoteController</name>
+    <message>
+        <source>Could not launch browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not send email</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
