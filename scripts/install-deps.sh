@@ -39,6 +39,8 @@ if [ "${1:-}" = --test ]; then
     weston
     # the package test (desktop entry, metainfo, the window's properties) and the format check
     desktop-file-utils appstream x11-utils clang-format
+    # the static checks of .clang-tidy (scripts/check-tidy.sh)
+    clang-tidy
   )
 fi
 
