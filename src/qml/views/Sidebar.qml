@@ -146,7 +146,7 @@ Item {
                         model: MainController.modeMenu
                         textRole: "text"
                         valueRole: "mode"
-                        currentIndex: MainController.modeMenu.findIndex(entry => entry.mode === MainController.listMode)
+                        currentIndex: Array.from(MainController.modeMenu).findIndex(entry => entry.mode === MainController.listMode)
                         flat: true
                         Accessible.name: qsTr("List mode: %1").arg(displayText)
                         FocusRing { visible: modeMenu.visualFocus }
