@@ -21,10 +21,13 @@ mkdir -p "$logs"
 #   pass when the machine is busy.
 # - The row that shows the test's allocation watch catching Qt's own 46 GB
 #   request: the watch replaces malloc, and memcheck replaces it in turn.
+# - 257 MB of guide streamed to reach its size limit: memcheck stretches it
+#   past the guide's time limit, which would then end it first.
 skipped=(
   "tst_favorites_history killedWhileSavingLeavesOldOrNew"
   "tst_favorites_history unreadableValuesReadAsEmptyAndAreCopiedAsideOnSave binary variant with a huge count"
   "tst_playlist_loader largeAnswerArrivesWhole TLS"
+  "tst_programme_guide cacheRefusesAGuideTooLarge"
 )
 
 for t in "${tests[@]}"; do
