@@ -90,18 +90,6 @@ class TestPlayer : public QObject
         }
         QTest::mouseMove(app->window(), centre);
     }
-    // The bars shown, faded in and laid out, as a user sees them before a click.
-    bool showBars(const QPoint &at)
-    {
-        QTest::mouseMove(app->window(), at + QPoint(1, 1));
-        QTest::mouseMove(app->window(), at);
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem *bars = app->findVisible("videoControls");
-                return bars && bars->opacity() == 1.0;
-            },
-            5000);
-    }
     // libmpv names its threads "mpv/...".
     static QStringList libmpvThreads()
     {
@@ -661,7 +649,7 @@ private slots:
         // button with them, have gone.
         settle(50);
         auto pressVolume = [&] {
-            QVERIFY(showBars(centre));
+            QVERIFY(app->showVideoBars(centre));
             RunningApp::click(app->findVisible("volumeIcon"));
         };
         pressVolume();
@@ -669,7 +657,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!app->findVisible("videoControls"), 6000);
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 50.0);
-        QVERIFY(showBars(centre));
+        QVERIFY(app->showVideoBars(centre));
         QQuickItem *slider = app->findVisible("volumeSlider");
         QVERIFY(slider);
         QTest::mouseMove(w, app->findVisible("volumeIcon")->mapToScene({24, 24}).toPoint());
@@ -688,7 +676,7 @@ private slots:
             const bool favourite = video->isFavorite();
             const bool playing = video->player()->playing();
             const double asked = volume->asked();
-            QVERIFY(showBars(centre));
+            QVERIFY(app->showVideoBars(centre));
             RunningApp::click(app->findVisible(control));
             // What the click did, once done (play/pause waits its turn in the
             // player's queue, which a starved machine stretches, as for the
@@ -715,13 +703,13 @@ private slots:
         QTRY_COMPARE(video->player()->volume(), 50.0);
         pressVolume();
         QTRY_COMPARE(video->player()->volume(), 0.0);
-        QVERIFY(showBars(centre));
+        QVERIFY(app->showVideoBars(centre));
         RunningApp::click(app->findVisible("fullscreenButton"));
         QTRY_VERIFY(fullscreen());
         QTRY_VERIFY(app->findVisible("fullscreenVideoView"));
         QTRY_VERIFY(pictureColours() > 0);
         const QPoint fsCentre(w->width() / 2, w->height() / 2);
-        QVERIFY(showBars(fsCentre));
+        QVERIFY(app->showVideoBars(fsCentre));
         RunningApp::click(app->findVisible("volumeIcon"));
         QTRY_COMPARE(video->player()->volume(), 50.0);
         app->screenshot("fullscreen");

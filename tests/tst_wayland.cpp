@@ -63,17 +63,6 @@ class TestWayland : public QObject
         QQuickItem *picture = app->findVisible("videoPicture");
         return picture ? picture->mapRectToScene(picture->boundingRect()).toRect() : QRect();
     }
-    bool showBars(const QPoint &at)
-    {
-        QTest::mouseMove(app->window(), at + QPoint(1, 1));
-        QTest::mouseMove(app->window(), at);
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem *bars = app->findVisible("videoControls");
-                return bars && bars->opacity() == 1.0;
-            },
-            5000);
-    }
 
 public:
     TestWayland(const HeadlessWeston &compositor, QString problem)
@@ -148,7 +137,7 @@ private slots:
 
         const QRect videoArea =
             app->findVisible("videoView")->mapRectToScene(app->findVisible("videoView")->boundingRect()).toRect();
-        QVERIFY(showBars(videoArea.center()));
+        QVERIFY(app->showVideoBars(videoArea.center()));
         RunningApp::click(app->findVisible("fullscreenButton"));
         QTRY_COMPARE(w->visibility(), QWindow::FullScreen); // the compositor said so
         QTRY_COMPARE(w->size(), weston.outputSize());
@@ -171,7 +160,7 @@ private slots:
         if (const QString dir = qEnvironmentVariable("TELVANTO_SCREENSHOTS"); !dir.isEmpty())
             screen.save(dir + "/wayland-compositor-fullscreen.png");
 
-        QVERIFY(showBars(QPoint(w->width() / 2, w->height() / 2)));
+        QVERIFY(app->showVideoBars(QPoint(w->width() / 2, w->height() / 2)));
         RunningApp::click(app->findVisible("fullscreenButton"));
         QTRY_COMPARE(w->visibility(), QWindow::Windowed);
         QTRY_COMPARE(w->size(), QSize(1200, 600));

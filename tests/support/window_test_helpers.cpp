@@ -121,3 +121,15 @@ void RunningApp::screenshot(const QString &name) const
     QDir().mkpath(QString::fromUtf8(dir));
     m_window->grabWindow().save(QString::fromUtf8(dir) + '/' + name + ".png");
 }
+
+bool RunningApp::showVideoBars(const QPoint &at)
+{
+    QTest::mouseMove(window(), at + QPoint(1, 1));
+    QTest::mouseMove(window(), at);
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *bars = findVisible("videoControls");
+            return bars && bars->opacity() == 1.0;
+        },
+        5000);
+}

@@ -42,6 +42,9 @@ public:
     QObject *findObject(const char *name) const { return find<QObject>(name); }
     // A visible item with that objectName (several may exist over time).
     QQuickItem *findVisible(const char *name) const;
+    // The picture's bars shown, faded in and laid out, as a user sees them
+    // before a click: the pointer moved to at. False when they did not show.
+    bool showVideoBars(const QPoint &at);
     static void click(QQuickItem *item, QPointF offset = {-1, -1});
     // For an item inside a popup (menu, overlay): true once the popup has
     // finished opening. Input during the opening transition may be lost.
