@@ -43,6 +43,7 @@ set(TELVANTO_CATALOGUE_SOURCES
     catalogue/cut_reply.h
     catalogue/guide_cache.cpp catalogue/guide_cache.h
     catalogue/guide_schedule.cpp catalogue/guide_schedule.h
+    catalogue/guide_store.cpp catalogue/guide_store.h
     catalogue/inflating_reader.cpp catalogue/inflating_reader.h
     catalogue/list_copies.cpp catalogue/list_copies.h
     catalogue/playlist_download.cpp catalogue/playlist_download.h
