@@ -47,6 +47,7 @@ echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
 echo
 "$build/bench/bench_guide" # a generated 200 MB programme guide: read speed, memory per kept programme
+"$build/bench/bench_guide_store" # 12,800 channels x 14 days into the store: import time, memory, size, now/next, grid
 echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_list_copies" # kept list copies: size, write and read-and-parse times
 "$build/bench/bench_xtream" # a stand-in provider account of 100,000 entries: import time, memory per entry

@@ -95,6 +95,7 @@ set(TELVANTO_APP_SOURCES
     controllers/main_controller_catalogue.cpp
     controllers/main_controller_favorites.cpp
     controllers/programme_guide.cpp controllers/programme_guide.h
+    controllers/guide_grid.cpp controllers/guide_grid.h
     controllers/remote_controller.cpp controllers/remote_controller.h
     controllers/remote_controller_links.cpp
     controllers/remote_controller_notices.cpp

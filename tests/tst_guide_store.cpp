@@ -78,8 +78,8 @@ private slots:
                      programme("one", 200, 150, "Backwards") + programme("one", 300, INT_MIN, "Endless"))
             << QStringList{"0-60 First", "60-90 Open", "90-120 Last"} << true;
         QTest::newRow("other channels are kept apart")
-            << guide(programme("two", 0, 60, "Two's") + programme("one", 0, 30, "One's"))
-            << QStringList{"0-30 One's"} << true;
+            << guide(programme("two", 0, 60, "Two's") + programme("one", 0, 30, "One's")) << QStringList{"0-30 One's"}
+            << true;
         QTest::newRow("broken: what came before stays")
             << guide(programme("one", 0, 30, "Before") + "<programme channel=\"one\" start=\"" + at(30) +
                      "\"><title>Broken</titl></programme>" + programme("one", 60, 90, "After"))
@@ -87,8 +87,8 @@ private slots:
         QByteArray cut = guide(programme("one", 0, 30, "Whole") + programme("one", 30, 60, "Cut"));
         cut.truncate(cut.indexOf("Cut") + 2);
         QTest::newRow("cut off") << cut << QStringList{"0-30 Whole"} << false;
-        QTest::newRow("cut off, compressed") << gzipped(cut).left(gzipped(cut).size() - 12)
-                                             << QStringList{"0-30 Whole"} << false;
+        QTest::newRow("cut off, compressed")
+            << gzipped(cut).left(gzipped(cut).size() - 12) << QStringList{"0-30 Whole"} << false;
     }
     void import()
     {
@@ -112,8 +112,7 @@ private slots:
         GuideStore store(GuideStore::pathIn(folder.path()));
         const QByteArray extra = "<desc lang=\"en\">  About   it </desc><desc>Second</desc><category>News</category>"
                                  "<episode-num system=\"xmltv_ns\">1.4.0/1</episode-num><sub-title>x</sub-title>";
-        importBytes(store, kA,
-                    1,
+        importBytes(store, kA, 1,
                     guide(programme("one", -300, 0, "Long ago") + programme("one", 0, 45, "Now", extra) +
                           programme("one", 45, 50, "Next") + programme("one", 600, 660, "Later")));
         const QList<StoredProgramme> now = store.programmes({kA}, "one", kNow, kNow + 1);
@@ -177,8 +176,8 @@ private slots:
                     for (const Programme &p : list)
                         titles << p.title;
                 }
-                const QString what = QStringList(titles.values()).join(u',') + u' ' + QString::number(w.size()) +
-                                     u' ' + QString::number(programmes);
+                const QString what = QStringList(titles.values()).join(u',') + u' ' + QString::number(w.size()) + u' ' +
+                                     QString::number(programmes);
                 if (seen.isEmpty() || seen.last() != what)
                     seen << what;
             }
@@ -221,8 +220,9 @@ private slots:
         QTemporaryDir folder;
         GuideStore store(GuideStore::pathIn(folder.path()));
         const QString c = QStringLiteral("http://g/c.xml");
-        importBytes(store, kA, 1, guide(programme("one", -6 * 24 * 60, -6 * 24 * 60 + 60, "Six days") +
-                                        programme("one", 0, 60, "Now")));
+        importBytes(
+            store, kA, 1,
+            guide(programme("one", -6 * 24 * 60, -6 * 24 * 60 + 60, "Six days") + programme("one", 0, 60, "Now")));
         importBytes(store, kB, 1, guide(programme("one", 0, 60, "B")));
         QByteArray big;
         for (int m = 0; m < 5 * 24 * 60; m += 5)

@@ -69,13 +69,10 @@ private:
 // (channel, start) key then bounds the search on both sides.
 constexpr const char *kWindowQuery =
     "SELECT c.xmltv_id, p.start, p.stop, p.title FROM channels c JOIN programmes p ON p.channel = c.id "
-    "WHERE c.guide = ?1 AND p.start >= ?2 - c.longest AND p.start < ?3 AND p.stop > ?2 ORDER BY c.id, p.start";
+    "WHERE c.guide = ?1 AND p.start >= ?2 - c.longest AND p.start < ?3 AND p.stop > ?2";
 } // namespace
 
-QString GuideStore::pathIn(const QString &cacheFolder)
-{
-    return cacheFolder + QStringLiteral("/store/guides.sqlite");
-}
+QString GuideStore::pathIn(const QString &cacheFolder) { return cacheFolder + QStringLiteral("/store/guides.sqlite"); }
 
 GuideStore::GuideStore(const QString &path)
 {
@@ -93,10 +90,7 @@ GuideStore::GuideStore(const QString &path)
     }
 }
 
-GuideStore::~GuideStore()
-{
-    sqlite3_close(m_db);
-}
+GuideStore::~GuideStore() { sqlite3_close(m_db); }
 
 QString GuideStore::lastError() const
 {
@@ -140,7 +134,8 @@ bool GuideStore::open(const QString &path)
     return exec("PRAGMA auto_vacuum=INCREMENTAL;"
                 "BEGIN IMMEDIATE;"
                 "CREATE TABLE IF NOT EXISTS guides(id INTEGER PRIMARY KEY, address TEXT NOT NULL,"
-                " version INTEGER NOT NULL, imported INTEGER NOT NULL);"
+                " version INTEGER NOT NULL, imported INTEGER NOT NULL,"
+                " first_start INTEGER NOT NULL DEFAULT 0, last_stop INTEGER NOT NULL DEFAULT 0);"
                 "CREATE INDEX IF NOT EXISTS guides_by_address ON guides(address);"
                 "CREATE TABLE IF NOT EXISTS channels(id INTEGER PRIMARY KEY, guide INTEGER NOT NULL,"
                 " xmltv_id TEXT NOT NULL, names TEXT, longest INTEGER NOT NULL DEFAULT 0);"
@@ -149,7 +144,7 @@ bool GuideStore::open(const QString &path)
                 "CREATE TABLE IF NOT EXISTS programmes(channel INTEGER NOT NULL, start INTEGER NOT NULL,"
                 " stop INTEGER NOT NULL, title TEXT, description TEXT, category TEXT, episode TEXT,"
                 " PRIMARY KEY(channel, start)) WITHOUT ROWID;"
-                "PRAGMA user_version=1;"
+                "PRAGMA user_version=2;"
                 "COMMIT;");
 }
 
@@ -251,8 +246,8 @@ GuideStore::Import GuideStore::import(const QString &address, qint64 version, QI
     };
     Xmltv::Limits storeLimits = limits;
     storeLimits.programmes = std::min(limits.programmes, kStoredProgrammes);
-    result.read = Xmltv::readEach(source, nullptr, nowMs - kKeepBackMs, std::numeric_limits<qint64>::max(),
-                                  storeLimits, sink);
+    result.read =
+        Xmltv::readEach(source, nullptr, nowMs - kKeepBackMs, std::numeric_limits<qint64>::max(), storeLimits, sink);
     if (result.read.cancelled || !failure.isEmpty()) {
         exec("ROLLBACK");
         result.storeError = failure;
@@ -278,6 +273,12 @@ GuideStore::Import GuideStore::import(const QString &address, qint64 version, QI
             setLongest.bind(1, channel.row).bind(2, channel.longest).run();
         }
     }
+    // The guide's span, for the grid's width.
+    Statement span(m_db, "UPDATE guides SET (first_start, last_stop) = (SELECT MIN(first), MAX(last) FROM"
+                         " (SELECT (SELECT MIN(start) FROM programmes WHERE channel = c.id) AS first,"
+                         " (SELECT stop FROM programmes WHERE channel = c.id ORDER BY start DESC LIMIT 1) AS last"
+                         " FROM channels c WHERE c.guide = ?1)) WHERE id = ?1");
+    span.bind(1, guide).run();
     // The guide read before is gone in the same transaction.
     Statement older(m_db, "SELECT id FROM guides WHERE address = ?1 AND id < ?2");
     older.bind(1, address).bind(2, guide);
@@ -309,34 +310,36 @@ GuideChannels GuideStore::window(const QStringList &addresses, const QSet<QStrin
         const qint64 guide = guideId(address);
         if (guide == 0)
             continue;
-        QSet<QString> taken; // the channels this guide gives
+        // Rows come channel by channel; a channel another guide gave is skipped.
         q.bind(1, guide).bind(2, fromMs).bind(3, toMs);
+        QHash<QString, QList<Programme>> found;
         QString lastId;
         QList<Programme> *list = nullptr;
         while (q.step()) {
             const QString id = q.text(0);
             if (id != lastId) {
                 lastId = id;
-                list = nullptr;
-                if (ids.contains(id) && !out.contains(id)) {
-                    list = &out[id];
-                    taken.insert(id);
-                }
+                list = ids.contains(id) && !out.contains(id) ? &found[id] : nullptr;
             }
-            if (!list)
-                continue;
-            const qint64 start = q.integer(1);
-            if (!list->isEmpty() && start < list->last().stop)
-                continue; // overlaps the one before: the first stays
-            list->append(Programme{start, q.integer(2), q.text(3)});
+            if (list)
+                list->append(Programme{q.integer(1), q.integer(2), q.text(3)});
+        }
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            QList<Programme> &programmes = it.value();
+            std::sort(programmes.begin(), programmes.end(),
+                      [](const Programme &a, const Programme &b) { return a.start < b.start; });
+            QList<Programme> &kept = out[it.key()];
+            for (Programme &p : programmes)
+                if (kept.isEmpty() || p.start >= kept.last().stop) // an overlap: the first stays
+                    kept.append(std::move(p));
         }
         q.reset();
     }
     return out;
 }
 
-QList<StoredProgramme> GuideStore::programmes(const QStringList &addresses, const QString &channelId,
-                                              qint64 fromMs, qint64 toMs) const
+QList<StoredProgramme> GuideStore::programmes(const QStringList &addresses, const QString &channelId, qint64 fromMs,
+                                              qint64 toMs) const
 {
     QList<StoredProgramme> out;
     if (!m_db)
@@ -373,21 +376,12 @@ std::pair<qint64, qint64> GuideStore::span(const QStringList &addresses) const
     std::pair<qint64, qint64> out{0, 0};
     if (!m_db)
         return out;
-    // Each channel's first and last programme through the key, never a scan.
-    Statement q(m_db, "SELECT (SELECT MIN(start) FROM programmes WHERE channel = c.id),"
-                      " (SELECT stop FROM programmes WHERE channel = c.id ORDER BY start DESC LIMIT 1)"
-                      " FROM channels c WHERE c.guide = ?1");
+    Statement q(m_db, "SELECT first_start, last_stop FROM guides WHERE id = (SELECT MAX(id) FROM guides"
+                      " WHERE address = ?1) AND last_stop > 0");
     for (const QString &address : addresses) {
-        const qint64 guide = guideId(address);
-        if (guide == 0)
-            continue;
-        q.bind(1, guide);
-        while (q.step()) {
-            if (q.isNull(0))
-                continue;
+        q.bind(1, address);
+        if (q.step()) {
             const qint64 first = q.integer(0), last = q.integer(1);
-            if (first == 0 && last == 0)
-                continue;
             out.first = out.first == 0 ? first : std::min(out.first, first);
             out.second = std::max(out.second, last);
         }

@@ -31,7 +31,7 @@ public:
     static constexpr qint64 kKeepBackMs = 7ll * 24 * 3600 * 1000; // for programmes already shown (catch-up)
     // The file's size: past it, the guides imported longest ago go first.
     static constexpr qint64 kBudgetBytes = 1024ll << 20;
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Where the store of a cache folder lives: a folder of its own, which
     // the pruning of the downloaded guides beside it leaves alone.
@@ -56,8 +56,7 @@ public:
     // `address` with it, in one transaction: readers see the old guide until
     // the new one is complete. A guide that breaks off keeps what was read
     // before the fault, as the reader does; a cancelled read changes nothing.
-    Import import(const QString &address, qint64 version, QIODevice *source, qint64 nowMs,
-                  const Xmltv::Limits &limits);
+    Import import(const QString &address, qint64 version, QIODevice *source, qint64 nowMs, const Xmltv::Limits &limits);
     // The version the last import of `address` was given; 0 when none is stored.
     qint64 version(const QString &address) const;
 
