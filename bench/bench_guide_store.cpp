@@ -49,9 +49,15 @@ QByteArray channelId(int c) { return "ch" + QByteArray::number(c) + ".example"; 
 // texts repeat as series do. Returns the plain bytes and the programmes written.
 std::pair<qint64, qint64> generate(const QString &path, int channels, int days, qint64 fromMs)
 {
-    static const char *const kTitles[] = {"Morning News",       "The Big Match: Live", "Cooking &amp; Friends",
-                                          "Documentary: Deep Sea", "Late Movie",       "Quiz Night",
-                                          "Music Hour",         "Weather",             "Kids' Corner"};
+    static const char *const kTitles[] = {"Morning News",
+                                          "The Big Match: Live",
+                                          "Cooking &amp; Friends",
+                                          "Documentary: Deep Sea",
+                                          "Late Movie",
+                                          "Quiz Night",
+                                          "Music Hour",
+                                          "Weather",
+                                          "Kids' Corner"};
     static const char *const kCategories[] = {"News", "Sports", "Cooking", "Documentary", "Movie", "Entertainment"};
     gzFile out = gzopen(QFile::encodeName(path).constData(), "wb1");
     qint64 plain = 0, programmes = 0;
@@ -77,13 +83,12 @@ std::pair<qint64, qint64> generate(const QString &path, int channels, int days, 
             const qint64 length = (15 + next() % 106) * kMinute;
             const int title = int(next() % 9), episode = int(next() % 40);
             buffer += "<programme start=\"" + stamp(t) + "\" stop=\"" + stamp(t + length) + "\" channel=\"" + id +
-                      "\">\n  <title lang=\"en\">" + kTitles[title] +
-                      "</title>\n  <desc lang=\"en\">Episode " + QByteArray::number(episode) + " of " + kTitles[title] +
+                      "\">\n  <title lang=\"en\">" + kTitles[title] + "</title>\n  <desc lang=\"en\">Episode " +
+                      QByteArray::number(episode) + " of " + kTitles[title] +
                       ": what happens this week, who comes on, and more of it.</desc>\n"
                       "  <category lang=\"en\">" +
                       kCategories[title % 6] + "</category>\n  <episode-num system=\"xmltv_ns\">" +
-                      QByteArray::number(title) + "." + QByteArray::number(episode) +
-                      ".</episode-num>\n</programme>\n";
+                      QByteArray::number(title) + "." + QByteArray::number(episode) + ".</episode-num>\n</programme>\n";
             t += length;
         }
         put(buffer);
@@ -107,9 +112,8 @@ int main(int argc, char *argv[])
     timer.start();
     // A week back (what the store keeps) to a week ahead.
     const auto [plain, programmes] = generate(guidePath, channels, days, now - (days / 2) * 24 * 60 * kMinute);
-    std::printf("generated: %d channels x %d days, %lld programmes, %.0f MB plain, %.0f MB gzip, in %.1f s\n",
-                channels, days, qlonglong(programmes), plain / 1e6, QFileInfo(guidePath).size() / 1e6,
-                timer.elapsed() / 1e3);
+    std::printf("generated: %d channels x %d days, %lld programmes, %.0f MB plain, %.0f MB gzip, in %.1f s\n", channels,
+                days, qlonglong(programmes), plain / 1e6, QFileInfo(guidePath).size() / 1e6, timer.elapsed() / 1e3);
 
     const QString storePath = GuideStore::pathIn(dir.path());
     const long rssBefore = statusKiB("VmRSS:");
@@ -132,9 +136,7 @@ int main(int argc, char *argv[])
     QElapsedTimer tick;
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, tick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, tick.restart()); });
     QObject::connect(worker, &QThread::finished, &app, &QCoreApplication::quit);
     tick.start();
     ticker.start();
@@ -157,11 +159,14 @@ int main(int argc, char *argv[])
     QSet<QString> ids;
     for (int c = 0; c < channels; ++c)
         ids.insert(QString::fromLatin1(channelId(c)));
+    // Wall time and this thread's processor time: on a shared machine the
+    // wall time counts the waits for a core too.
     for (int round = 0; round < 3; ++round) {
         timer.restart();
+        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const GuideChannels window = store.window(addresses, ids, now, now + 4 * 60 * kMinute);
-        std::printf("now/next window for %lld channels (%s): %.1f ms\n", qlonglong(window.size()),
-                    round == 0 ? "first" : "again", timer.nsecsElapsed() / 1e6);
+        std::printf("now/next window for %lld channels (%s): %.1f ms, processor %.1f ms\n", qlonglong(window.size()),
+                    round == 0 ? "first" : "again", timer.nsecsElapsed() / 1e6, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0);
     }
     // One screen of the grid: the span, then 20 rows of 18 hours each.
     for (int round = 0; round < 3; ++round) {
@@ -170,8 +175,9 @@ int main(int argc, char *argv[])
         const double spanMs = timer.nsecsElapsed() / 1e6;
         qint64 blocks = 0;
         for (int c = 0; c < 20; ++c)
-            blocks += store.programmes(addresses, QString::fromLatin1(channelId(c * (channels / 20))),
-                                       now - 6 * 60 * kMinute, now + 12 * 60 * kMinute)
+            blocks += store
+                          .programmes(addresses, QString::fromLatin1(channelId(c * (channels / 20))),
+                                      now - 6 * 60 * kMinute, now + 12 * 60 * kMinute)
                           .size();
         std::printf("grid screen (%s): span %.1f ms, 20 rows (%lld programmes) %.1f ms in all\n",
                     round == 0 ? "first" : "again", spanMs, qlonglong(blocks), timer.nsecsElapsed() / 1e6);

@@ -54,8 +54,8 @@ class TestGuideGrid : public QObject
                 out += "<programme channel=\"" + name + ".tv\" start=\"" + xmltvTime(hourStart + k * kHour) +
                        "\" stop=\"" + xmltvTime(hourStart + (k + 1) * kHour) + "\"><title>" + name + " h" +
                        QByteArray::number(k) + "</title><desc>About " + name +
-                       "</desc><category>News</category><episode-num system=\"onscreen\">E" +
-                       QByteArray::number(k) + "</episode-num></programme>\n";
+                       "</desc><category>News</category><episode-num system=\"onscreen\">E" + QByteArray::number(k) +
+                       "</episode-num></programme>\n";
         }
         return gzipped(out + "</tv>\n");
     }
@@ -147,13 +147,13 @@ private slots:
         QTest::newRow("right") << QList<int>{Qt::Key_Right} << 0 << "c0 h1";
         QTest::newRow("left twice") << QList<int>{Qt::Key_Left, Qt::Key_Left} << 0 << "c0 h-2";
         QTest::newRow("down keeps the time") << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down} << 2 << "c2 h1";
-        QTest::newRow("home returns to now") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Home}
-                                             << 1 << "c1 h0";
+        QTest::newRow("home returns to now")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Home} << 1 << "c1 h0";
         QTest::newRow("a row without data: nothing selected")
             << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown} << kChannels << "";
-        QTest::newRow("up from it keeps the time") << QList<int>{Qt::Key_Right, Qt::Key_PageDown, Qt::Key_PageDown,
-                                                                 Qt::Key_PageDown, Qt::Key_Up}
-                                                   << kChannels - 1 << QString("c%1 h1").arg(kChannels - 1);
+        QTest::newRow("up from it keeps the time")
+            << QList<int>{Qt::Key_Right, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up}
+            << kChannels - 1 << QString("c%1 h1").arg(kChannels - 1);
         QTest::newRow("up at the top stays") << QList<int>{Qt::Key_Up} << 0 << "c0 h0";
     }
     void keys()
@@ -177,8 +177,9 @@ private slots:
     {
         QVERIFY(openAtTop());
         QStringList chosen; // the channels played, by name
-        const QMetaObject::Connection watch = connect(main, &MainController::channelChosen, this,
-                                                      [&chosen](const PlaylistItemPtr &item) { chosen << item->name(); });
+        const QMetaObject::Connection watch =
+            connect(main, &MainController::channelChosen, this,
+                    [&chosen](const PlaylistItemPtr &item) { chosen << item->name(); });
         auto stopWatching = qScopeGuard([watch] { disconnect(watch); });
         QQuickItem *later = nullptr;
         QTRY_VERIFY((later = blockTitled("c2 h1")));

@@ -78,10 +78,7 @@ GuideStore *GuideGrid::store()
     return m_store.get();
 }
 
-int GuideGrid::rowCount() const
-{
-    return m_main ? m_main->channelsModel()->count() : 0;
-}
+int GuideGrid::rowCount() const { return m_main ? m_main->channelsModel()->count() : 0; }
 
 void GuideGrid::open()
 {
