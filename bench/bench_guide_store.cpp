@@ -128,7 +128,9 @@ int main(int argc, char *argv[])
         GuideStore store(storePath);
         QFile file(guidePath);
         file.open(QIODevice::ReadOnly);
-        result = store.import(QStringLiteral("http://127.0.0.1/guide.xml.gz"), 1, &file, now, Xmltv::Limits{});
+        Xmltv::Limits limits;
+        limits.maxPlainBytes = GuideStore::kLargestPlainBytes; // as the program imports
+        result = store.import(QStringLiteral("http://127.0.0.1/guide.xml.gz"), 1, &file, now, limits);
         importCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         importWallMs = double(wall.elapsed());
     });

@@ -245,7 +245,7 @@ GuideStore::Import GuideStore::import(const QString &address, qint64 version, QI
         return true;
     };
     Xmltv::Limits storeLimits = limits;
-    storeLimits.programmes = std::min(limits.programmes, kStoredProgrammes);
+    storeLimits.programmes = kStoredProgrammes; // the reader's own bounds what it holds in memory; nothing is held here
     result.read =
         Xmltv::readEach(source, nullptr, nowMs - kKeepBackMs, std::numeric_limits<qint64>::max(), storeLimits, sink);
     if (result.read.cancelled || !failure.isEmpty()) {

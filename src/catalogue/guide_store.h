@@ -32,6 +32,9 @@ public:
     // The file's size: past it, the guides imported longest ago go first.
     static constexpr qint64 kBudgetBytes = 1024ll << 20;
     static constexpr int kSchemaVersion = 2;
+    // The plain text an import reads at most: a guide of every channel of a
+    // provider for two weeks runs past a gigabyte, and costs only disk here.
+    static constexpr qint64 kLargestPlainBytes = qint64(4) << 30;
 
     // Where the store of a cache folder lives: a folder of its own, which
     // the pruning of the downloaded guides beside it leaves alone.

@@ -52,6 +52,7 @@ QFuture<GuideStore::Import> importInBackground(const QString &storePath, const Q
         QFile file(path);
         Xmltv::Limits limits;
         limits.cancel = cancel.get();
+        limits.maxPlainBytes = GuideStore::kLargestPlainBytes;
         if (!file.open(QIODevice::ReadOnly)) {
             result.read.error = file.errorString();
             return result;
