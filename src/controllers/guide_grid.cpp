@@ -233,7 +233,10 @@ QString GuideGrid::selectedFacts() const
 
 QString GuideGrid::timeText(double ms) const
 {
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime().time(), QLocale::ShortFormat);
+    // The locale's short form, without seconds where it has them (the C locale's does).
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QLatin1String(":ss"));
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime().time(), format);
 }
 
 QString GuideGrid::dayText(double ms) const

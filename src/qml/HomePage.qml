@@ -69,8 +69,8 @@ Item {
     // Beside the list: opens and closes the grid (also the key G).
     RaisedButton {
         objectName: "guideButton"
-        anchors.left: sidebar.right
-        anchors.leftMargin: 8
+        anchors.right: parent.right
+        anchors.rightMargin: 8
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
         z: 2
