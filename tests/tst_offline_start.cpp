@@ -70,8 +70,8 @@ class TestOfflineStart : public QObject
         version = 1;
         auto first = start();
         QCOMPARE(first->channels().size(), 6);
-        QTRY_VERIFY(QFile::exists(ListCopies(ListCopies::defaultFolder()).metaPath(
-            MainController::originOf(MainController::ListMode::AllChannels).url)));
+        QTRY_VERIFY(QFile::exists(ListCopies(ListCopies::defaultFolder())
+                                      .metaPath(MainController::originOf(MainController::ListMode::AllChannels).url)));
     }
 
 private slots:
@@ -160,12 +160,17 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("whole list") << "All Channels" << "" << ""
-                                    << QStringList{"One", "Two", "Three", "Four", "Five", "Six"}
+        QTest::newRow("whole list") << "All Channels"
+                                    << ""
+                                    << "" << QStringList{"One", "Two", "Three", "Four", "Five", "Six"}
                                     << QStringList{"One", "Two renamed", "Three", "Three and a half", "Four", "Five"};
-        QTest::newRow("searched") << "All Channels" << "" << "t"
-                                  << QStringList{"Two", "Three"} << QStringList{"Two renamed", "Three", "Three and a half"};
-        QTest::newRow("a group") << "Categories" << "Music" << "" << QStringList{"Three", "Four", "Six"}
+        QTest::newRow("searched") << "All Channels"
+                                  << ""
+                                  << "t" << QStringList{"Two", "Three"}
+                                  << QStringList{"Two renamed", "Three", "Three and a half"};
+        QTest::newRow("a group") << "Categories"
+                                 << "Music"
+                                 << "" << QStringList{"Three", "Four", "Six"}
                                  << QStringList{"Three", "Three and a half", "Four"};
     }
     void changedListReplacesInPlace()

@@ -84,9 +84,9 @@ void ListStatus::update()
         emit downloadChanged();
     }
     const QDateTime since = m_offlineSince.value(m_shownKey);
-    const QString note = since.isValid()
-                             ? tr("offline, list from %1").arg(QLocale().toString(since.toLocalTime(), QLocale::ShortFormat))
-                             : QString();
+    const QString note =
+        since.isValid() ? tr("offline, list from %1").arg(QLocale().toString(since.toLocalTime(), QLocale::ShortFormat))
+                        : QString();
     if (note != m_note) {
         m_note = note;
         emit offlineNoteChanged();
