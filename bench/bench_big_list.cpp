@@ -84,7 +84,7 @@ class BenchBigList : public QObject
 {
     Q_OBJECT
     LoopbackServer server;
-    QByteArray big;   // gzip-compressed
+    QByteArray big; // gzip-compressed
     bool serveBig = false;
     const QByteArray etag = "\"big-1\"";
 
@@ -192,8 +192,7 @@ private slots:
                 QCoreApplication::processEvents();
             }
             std::printf("== (c) search keystroke over %d entries: median %.1f ms, worst %.1f ms (%lld keystrokes) ==\n",
-                        kEntries, median(keys), *std::max_element(keys.begin(), keys.end()),
-                        (long long)keys.size());
+                        kEntries, median(keys), *std::max_element(keys.begin(), keys.end()), (long long)keys.size());
 
             // The group filter: the same list shown by its groups, then one group chosen.
             QElapsedTimer t;
@@ -240,7 +239,8 @@ private slots:
                 QQuickItem *view = app.findVisible("channelsView");
                 return view && view->property("count").toInt() == kEntries;
             });
-            QTRY_VERIFY_WITH_TIMEOUT(!controller()->listStatus()->isDownloading(QStringLiteral("/iptv/index.m3u")), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller()->listStatus()->isDownloading(QStringLiteral("/iptv/index.m3u")),
+                                     60000);
         }
         QDir(keptAside).removeRecursively();
         std::printf("== (e) start to first frame, median of 3 in turns: bare Qt Quick window %.0f ms, the program "

@@ -25,4 +25,3 @@ inline QByteArray generatePlaylist(int entries)
     }
     return text;
 }
-
