@@ -173,6 +173,7 @@ private slots:
             std::printf("== (d) resident memory added: %.1f MB, %.0f bytes per entry ==\n",
                         (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / kEntries);
 
+            std::printf("== (c) searched: %lld entries ==\n", (long long)controller()->currentChannels().size());
             // (c) keystrokes: each call runs the search and rebuilds the list view.
             QList<double> keys;
             for (const char *word : {"sport", "news hd", "uk | mu", "premium 4", "zzz"}) {
