@@ -51,6 +51,7 @@ echo
 echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_list_copies" # kept list copies: size, write and read-and-parse times
 "$build/bench/bench_xtream" # a stand-in provider account of 100,000 entries: import time, memory per entry
+"$build/bench/bench_guide_matching" # 12,800 list entries matched against a guide of 12,800 channels
 echo
 "$here/bench-launch.sh" "$build"
 "$here/../demo/make-media.sh" "$build/demo-media"

@@ -26,6 +26,8 @@ set(TELVANTO_MODELS_SOURCES
 )
 
 set(TELVANTO_PLAYLIST_SOURCES
+    playlist/catchup.cpp playlist/catchup.h
+    playlist/guide_matching.cpp playlist/guide_matching.h
     playlist/guide_refs.cpp playlist/guide_refs.h
     playlist/m3u_parser.cpp playlist/m3u_parser.h
     playlist/playlist_body.cpp playlist/playlist_body.h
