@@ -17,6 +17,7 @@ constexpr KeyboardNavigation::KeyBinding kKeys[] = {
     {P::Window, Qt::Key_F, Qt::ControlModifier, A::FocusSearch},
     {P::Window, Qt::Key_Slash, kNone, A::FocusSearch},
     {P::Window, Qt::Key_F6, kNone, A::SwitchPane},
+    {P::Window, Qt::Key_R, Qt::ControlModifier, A::ToggleRecording},
     {P::Sidebar, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::VideoButton, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::SearchField, Qt::Key_Down, kNone, A::EnterList},
@@ -195,6 +196,7 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
             emit sidebarRequested();
         return true;
     case Action::BackToVideo: emit videoRequested(); return true;
+    case Action::ToggleRecording: emit recordingToggleRequested(); return true;
     default: return false;
     }
 }

@@ -37,7 +37,8 @@ public:
         PageDown,
         FirstRow,
         LastRow,
-        PlayRow
+        PlayRow,
+        ToggleRecording // record the channel playing, or stop
     };
     Q_ENUM(Action)
     // Where a key is pressed: the window (unless a text field takes it as
@@ -81,6 +82,7 @@ signals:
     void searchRequested();
     void sidebarRequested();
     void videoRequested();
+    void recordingToggleRequested();
     // Before Tab moves the focus inside a pane: controls built only on
     // demand (the video's bars) are built now.
     void aboutToTab(QQuickItem *pane);

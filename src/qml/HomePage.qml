@@ -18,6 +18,7 @@ Item {
         function onSidebarRequested() { sidebar.focusPane(Qt.ShortcutFocusReason) }
         function onVideoRequested() { videoArea.focusPane(Qt.ShortcutFocusReason) }
         function onAboutToTab(pane) { if (pane === videoArea) videoArea.prepareTab() }
+        function onRecordingToggleRequested() { VideoPlayerController.toggleRecording() }
     }
 
     Sidebar {
