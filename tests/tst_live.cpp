@@ -70,11 +70,13 @@ class TestLive : public QObject
     static QPair<qint64, qint64> bufferFile()
     {
         const QByteArray folder = QFile::encodeName(QFileInfo(MediaPlayer::bufferFolder()).canonicalFilePath()) + '/';
-        for (const QString &fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString &fd :
+             QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QByteArray link = QFile::encodeName("/proc/self/fd/" + fd);
             char target[4096];
             const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-            struct stat st {};
+            struct stat st
+            {};
             if (n > 0 && QByteArray(target, n).startsWith(folder) && ::stat(link.constData(), &st) == 0)
                 return {qint64(st.st_ino), qint64(st.st_size)};
         }
@@ -153,10 +155,9 @@ private slots:
         QTest::newRow("a path upwards") << "../../.config/autostart/x"
                                         << "hls"
                                         << "_.._.config_autostart_x 2026-03-01 20-15-07.ts";
-        QTest::newRow("separators, reserved, controls")
-            << "A\\B:C*D?\"E<F>G|H\tI\nJ\u202eK"
-            << "hls"
-            << "A_B_C_D__E_F_G_H_I_J_K 2026-03-01 20-15-07.ts";
+        QTest::newRow("separators, reserved, controls") << "A\\B:C*D?\"E<F>G|H\tI\nJ\u202eK"
+                                                        << "hls"
+                                                        << "A_B_C_D__E_F_G_H_I_J_K 2026-03-01 20-15-07.ts";
         QTest::newRow("hidden") << " .hidden"
                                 << "hls"
                                 << "hidden 2026-03-01 20-15-07.ts";
@@ -210,6 +211,7 @@ private slots:
         QVERIFY(app->showVideoBars(videoCentre()));
         QQuickItem *behind = app->findVisible("behindLiveText");
         QVERIFY(behind);
+        app->screenshot("live-behind");
         QVERIFY2(QRegularExpression("^\u2212\\d+:\\d\\d$").match(behind->property("text").toString()).hasMatch(),
                  qPrintable(behind->property("text").toString()));
 
@@ -315,6 +317,8 @@ private slots:
         ChannelRecorder *recorder = video->recorder();
         QTRY_VERIFY(recorder->recording());
         QTRY_VERIFY(app->findVisible("recordingIndicator"));
+        QVERIFY(app->showVideoBars(videoCentre()));
+        app->screenshot("recording");
         const QString path = recorder->filePath();
         QVERIFY2(path.startsWith(ChannelRecorder::folder() + "/Live News "), qPrintable(path));
         QVERIFY(path.endsWith(".ts"));
@@ -340,7 +344,8 @@ private slots:
         QVERIFY2(std::abs(duration - seconds) <= 1.0,
                  qPrintable(QString("%1 s recorded in %2 s").arg(duration).arg(seconds)));
         const int frames = decodedFrames(path, &complaints);
-        QVERIFY2(frames >= int(duration * 25) - 25, qPrintable(QString("%1 pictures in %2 s").arg(frames).arg(duration)));
+        QVERIFY2(frames >= int(duration * 25) - 25,
+                 qPrintable(QString("%1 pictures in %2 s").arg(frames).arg(duration)));
         QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
     }
 
@@ -354,7 +359,8 @@ private slots:
         ChannelRecorder recorder;
         QSignalSpy stopped(&recorder, &ChannelRecorder::recordingChanged);
         const rlim_t limit = 120 * 1024;
-        struct rlimit kept {};
+        struct rlimit kept
+        {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &kept), 0);
         const auto keptSignal = std::signal(SIGXFSZ, SIG_IGN); // write() fails instead of ending the process
         struct rlimit small = kept;

@@ -37,7 +37,10 @@ public:
     double rangeEnd() const;
     bool behindLive() const { return behindSeconds() >= kAtLiveSeconds; }
     double behindSeconds() const;
-    QString behindText() const { return behindLive() ? QStringLiteral("\u2212") + timeText(behindSeconds()) : QString(); }
+    QString behindText() const
+    {
+        return behindLive() ? QStringLiteral("\u2212") + timeText(behindSeconds()) : QString();
+    }
 
     Q_INVOKABLE void seekBy(double seconds);
     Q_INVOKABLE void seekTo(double seconds);

@@ -29,12 +29,13 @@ QString safeStem(const QString &channelName)
 QString extensionFor(const QString &fileFormat)
 {
     return fileFormat == QLatin1String("hls") || fileFormat == QLatin1String("mpegts") ? QStringLiteral(".ts")
-                                                                                         : QStringLiteral(".mkv");
+                                                                                       : QStringLiteral(".mkv");
 }
 
 QString newPath(const QString &folder, const QString &channelName, const QDateTime &when, const QString &fileFormat)
 {
-    const QString base = folder + u'/' + safeStem(channelName) + u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString base =
+        folder + u'/' + safeStem(channelName) + u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QString ext = extensionFor(fileFormat);
     QString path = base + ext;
     for (int n = 2; QFileInfo::exists(path); ++n)

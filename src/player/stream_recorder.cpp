@@ -114,8 +114,9 @@ void StreamRecorder::drainEvents()
             return;
         if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
             const auto *log = static_cast<const mpv_event_log_message *>(event->data);
-            DebugLog::write(logPlayer(), QStringLiteral("recorder [%1] %2")
-                                             .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->text).trimmed()));
+            DebugLog::write(logPlayer(),
+                            QStringLiteral("recorder [%1] %2")
+                                .arg(QString::fromUtf8(log->prefix), QString::fromUtf8(log->text).trimmed()));
             // libmpv's recorder goes on trying packet after packet when a
             // write fails: the first failure ends the recording.
             if (qstrcmp(log->prefix, "recorder") == 0 && !m_writeFailed) {

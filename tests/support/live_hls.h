@@ -21,12 +21,35 @@ public:
         m_dir = dir;
         m_seconds = seconds;
         m_clock.start();
-        return QDir().mkpath(dir) &&
-               TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25", "-f", "lavfi", "-i",
-                                  "sine=frequency=440", "-t", QString::number(seconds), "-c:v", "libx264", "-preset",
-                                  "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-f", "hls",
-                                  "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", dir + "/seg%d.ts",
-                                  dir + "/all.m3u8"});
+        return QDir().mkpath(dir) && TestMedia::ffmpeg({"-f",
+                                                        "lavfi",
+                                                        "-i",
+                                                        "testsrc=size=160x90:rate=25",
+                                                        "-f",
+                                                        "lavfi",
+                                                        "-i",
+                                                        "sine=frequency=440",
+                                                        "-t",
+                                                        QString::number(seconds),
+                                                        "-c:v",
+                                                        "libx264",
+                                                        "-preset",
+                                                        "ultrafast",
+                                                        "-pix_fmt",
+                                                        "yuv420p",
+                                                        "-g",
+                                                        "25",
+                                                        "-c:a",
+                                                        "aac",
+                                                        "-f",
+                                                        "hls",
+                                                        "-hls_time",
+                                                        "1",
+                                                        "-hls_list_size",
+                                                        "0",
+                                                        "-hls_segment_filename",
+                                                        dir + "/seg%d.ts",
+                                                        dir + "/all.m3u8"});
     }
     // Starts the channel afresh: its list begins with kListLength segments.
     void restart() { m_clock.start(); }

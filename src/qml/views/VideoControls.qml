@@ -146,7 +146,13 @@ Item {
                 font.capitalization: Font.MixedCase
                 Accessible.name: qsTr("Back to live")
                 FocusRing { visible: liveButton.visualFocus }
-                contentItem: Label { text: liveButton.text; color: Theme.onPicture; font.bold: true }
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Label {
+                    text: liveButton.text
+                    color: Theme.onPicture
+                    font.bold: true
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: controls.timeshift.goLive()
             }
         }
