@@ -56,6 +56,8 @@ echo
 media=$(cd "$build/demo-media" && pwd)
 xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_zap" 2>/dev/null | grep '^=='
+# A list of 500,000 entries: load, event-loop gaps, search, group filter, memory, start with its copy.
+"${xvfb[@]}" "$build/bench/bench_big_list" 2>/dev/null | grep '^=='
 # QUICK=1 leaves out the soak and the scroll benchmark.
 [ -n "${QUICK:-}" ] && exit 0
 # Soak: 300 zaps through working, failing and size-changing channels (about five minutes).

@@ -91,8 +91,10 @@ set(TELVANTO_APP_SOURCES
     controllers/history_names.cpp controllers/history_names.h
     controllers/home_controller.cpp controllers/home_controller.h
     controllers/keyboard_navigation.cpp controllers/keyboard_navigation.h
+    controllers/list_status.cpp controllers/list_status.h
     controllers/main_controller.cpp controllers/main_controller.h
     controllers/main_controller_catalogue.cpp
+    controllers/main_controller_copies.cpp
     controllers/main_controller_favorites.cpp
     controllers/programme_guide.cpp controllers/programme_guide.h
     controllers/remote_controller.cpp controllers/remote_controller.h

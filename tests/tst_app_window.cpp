@@ -1,3 +1,4 @@
+#include "catalogue/list_copies.h"
 #include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
@@ -237,6 +238,32 @@ private slots:
         QVERIFY(app.findVisible("feedbackButton"));
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("liveTvIcon"), 5000); // the logo answering 404
         app.screenshot("home-" + QString(Theme::instance()->dark() ? "dark" : "light"));
+    }
+
+    // A start with the list kept from an earlier run and the server down:
+    // the kept list at once, a quiet mark with its date, no error dialog;
+    // the mark goes when the list is reloaded from the server.
+    void keptListShownOffline()
+    {
+        const QString url = MainController::originOf(MainController::ListMode::AllChannels).url;
+        const QDateTime keptAt(QDate(2026, 3, 1), QTime(14, 30), Qt::UTC);
+        QVERIFY(ListCopies(ListCopies::defaultFolder())
+                    .store(url, playlist(server.baseUrl(), "index.m3u"), "audio/x-mpegurl", {}, keptAt));
+        failPlaylist = true;
+        auto restore = qScopeGuard([this] { failPlaylist = false; });
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
+        QTRY_VERIFY(app.findVisible("offlineMark"));
+        QCOMPARE(app.findVisible("offlineMark")->property("text").toString(),
+                 "offline, list from " + QLocale().toString(keptAt.toLocalTime(), QLocale::ShortFormat));
+        QTRY_VERIFY(itemWithText(app, "BBC One") || app.findVisible("channelRow"));
+        QCOMPARE(ControllerRegistry::instance().find<MainController>()->channels().size(), 5);
+        QVERIFY(!app.findObject("errorDialog") || !app.findObject("errorDialog")->property("visible").toBool());
+        app.screenshot("offline-mark");
+
+        failPlaylist = false;
+        RunningApp::click(app.findVisible("reloadButton"));
+        QTRY_VERIFY(!app.findVisible("offlineMark"));
     }
 
     void failedFirstDownloadKeepsTheSplash_data()

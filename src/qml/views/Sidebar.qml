@@ -172,6 +172,13 @@ Item {
                 }
             }
 
+            ListStatusBar {
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.topMargin: 4
+            }
+
             Item { Layout.preferredHeight: 10 }
 
             // 6. list area
