@@ -21,6 +21,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TelvantoPlugin)
@@ -67,8 +68,15 @@ class TestLive : public QObject
     }
     // libmpv's buffer file (removed from its folder as it is made) as this
     // process holds it: its inode and size; {0, 0} when none is open.
-    static QPair<qint64, qint64> bufferFile()
+    struct HeldFile
     {
+        int fd;
+        qint64 inode;
+        qint64 size;
+    };
+    static QList<HeldFile> bufferFiles()
+    {
+        QList<HeldFile> out;
         const QByteArray folder = QFile::encodeName(QFileInfo(MediaPlayer::bufferFolder()).canonicalFilePath()) + '/';
         for (const QString &fd :
              QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
@@ -78,9 +86,14 @@ class TestLive : public QObject
             struct stat st
             {};
             if (n > 0 && QByteArray(target, n).startsWith(folder) && ::stat(link.constData(), &st) == 0)
-                return {qint64(st.st_ino), qint64(st.st_size)};
+                out.append({fd.toInt(), qint64(st.st_ino), qint64(st.st_size)});
         }
-        return {0, 0};
+        return out;
+    }
+    static QPair<qint64, qint64> bufferFile()
+    {
+        const QList<HeldFile> files = bufferFiles();
+        return files.isEmpty() ? QPair<qint64, qint64>{0, 0} : QPair<qint64, qint64>{files[0].inode, files[0].size};
     }
     // ffprobe's reading of a file: its duration, and whatever it complained of.
     static double probeDuration(const QString &path, QString *complaints)
@@ -252,12 +265,23 @@ private slots:
     {
         QVERIFY(playLive("Live"));
         QTRY_VERIFY(bufferFile().first != 0);
-        const qint64 oldFile = bufferFile().first;
+        // Held open here too, the old file keeps its inode: a new file cannot get it.
+        const HeldFile old = bufferFiles().first();
+        const int held = ::open(QFile::encodeName("/proc/self/fd/" + QString::number(old.fd)).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
         QCoro::waitFor(player()->pause());
         QTRY_VERIFY_WITH_TIMEOUT(timeshift()->behindSeconds() >= 2, 10000);
         QVERIFY(playLive("Other", "/other/live.m3u8"));
         QVERIFY(!timeshift()->behindLive());
-        QTRY_VERIFY(bufferFile().first != 0 && bufferFile().first != oldFile);
+        auto playerFiles = [&] {
+            QList<qint64> inodes;
+            for (const HeldFile &f : bufferFiles())
+                if (f.fd != held)
+                    inodes << f.inode;
+            return inodes;
+        };
+        QTRY_VERIFY(playerFiles().size() == 1 && playerFiles().first() != old.inode);
+        ::close(held);
     }
 
     // The buffer's file only grows while a stream is open: at its budget
