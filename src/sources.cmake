@@ -65,6 +65,7 @@ set(TELVANTO_PLAYER_SOURCES
     player/file_options.h
     player/media_player.cpp player/media_player.h
     player/media_tracks.cpp player/media_tracks.h
+    player/stream_recorder.cpp player/stream_recorder.h
     player/mpv_library.cpp player/mpv_library.h
     player/mpv_node.h
     player/mpv_properties.h
@@ -106,6 +107,9 @@ set(TELVANTO_APP_SOURCES
     controllers/text_field_controller.h
     controllers/video_input.cpp controllers/video_input.h
     controllers/video_player_controller.cpp controllers/video_player_controller.h
+    controllers/live_timeshift.cpp controllers/live_timeshift.h
+    controllers/channel_recorder.cpp controllers/channel_recorder.h
+    controllers/recording_name.cpp controllers/recording_name.h
     controllers/volume_control.cpp controllers/volume_control.h
     platform/gl_driver_warmup.cpp platform/gl_driver_warmup.h
     platform/logo_provider.cpp platform/logo_provider.h

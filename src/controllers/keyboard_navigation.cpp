@@ -18,6 +18,7 @@ constexpr KeyboardNavigation::KeyBinding kKeys[] = {
     {P::Window, Qt::Key_Slash, kNone, A::FocusSearch},
     {P::Window, Qt::Key_F6, kNone, A::SwitchPane},
     {P::Window, Qt::Key_G, kNone, A::ToggleGuide},
+    {P::Window, Qt::Key_R, Qt::ControlModifier, A::ToggleRecording},
     {P::Sidebar, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::VideoButton, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::SearchField, Qt::Key_Down, kNone, A::EnterList},
@@ -197,6 +198,7 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
         return true;
     case Action::BackToVideo: emit videoRequested(); return true;
     case Action::ToggleGuide: emit guideRequested(); return true;
+    case Action::ToggleRecording: emit recordingToggleRequested(); return true;
     default: return false;
     }
 }

@@ -19,6 +19,7 @@ Item {
         function onVideoRequested() { videoArea.focusPane(Qt.ShortcutFocusReason) }
         function onAboutToTab(pane) { if (pane === videoArea) videoArea.prepareTab() }
         function onGuideRequested() { GuideGrid.toggle() }
+        function onRecordingToggleRequested() { VideoPlayerController.toggleRecording() }
     }
     // The picture behind the open grid does not take its keys (a picture
     // takes the focus as it is made, when the grid plays a channel).
