@@ -503,7 +503,7 @@ QString episodeText(QStringView system, QStringView text)
         const int n = part.left(part.indexOf(u'/')).trimmed().toInt(&ok);
         return ok && n >= 0 && n < 100000 ? n + 1 : 0;
     };
-    const int season = parts.size() > 0 ? number(parts[0]) : 0;
+    const int season = !parts.isEmpty() ? number(parts[0]) : 0;
     const int episode = parts.size() > 1 ? number(parts[1]) : 0;
     QStringList out;
     if (season > 0)
