@@ -1,4 +1,5 @@
 #include "catalogue/list_copies.h"
+#include "catalogue/playlist_loader.h"
 #include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
@@ -24,6 +25,8 @@ class TestCatalogue : public QObject
     QHash<QByteArray, int> statuses;      // path -> the status every answer has
     QHash<QByteArray, QByteArray> bodies; // path -> a playlist of its own
     MainController *main = nullptr;
+    QTemporaryDir copyFolders;
+    int functionsStarted = 0;
 
     static QByteArray playlist(const QByteArray &tag)
     {
@@ -75,6 +78,7 @@ private slots:
         qputenv("TELVANTO_PLAYLIST_BASE_URL", server.baseUrl().toUtf8());
         auto *remote = ControllerRegistry::instance().put(new RemoteController(nullptr));
         main = ControllerRegistry::instance().put(new MainController(remote, nullptr));
+        main->playlistLoader()->setCopyFolder(copyFolders.filePath(QStringLiteral("start")));
         // Every change the list model makes in the functions below (resets,
         // removed rows) is checked against the model rules as it happens.
         new QAbstractItemModelTester(main->channelsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
@@ -85,7 +89,14 @@ private slots:
 
     // Each function starts with no list kept on disk: a fresh controller
     // would otherwise show what an earlier one kept (tst_offline_start).
-    void init() { QVERIFY(QDir(ListCopies::defaultFolder()).removeRecursively()); }
+    // The shared controller keeps its copies in a folder of each function's
+    // own: it writes a copy on its worker after handing the list over, so
+    // the write of the function before may still be under way here.
+    void init()
+    {
+        QVERIFY(QDir(ListCopies::defaultFolder()).removeRecursively());
+        main->playlistLoader()->setCopyFolder(copyFolders.filePath(QString::number(++functionsStarted)));
+    }
 
     void cleanupTestCase()
     {
