@@ -16,7 +16,10 @@ void MainController::pulse()
 
 void MainController::loadList() { loadListAsync(); }
 
-QCoro::Task<> MainController::loadListAsync() { co_await chooseList(originOf(m_selectedMode)); }
+QCoro::Task<> MainController::loadListAsync()
+{
+    co_await chooseList(m_shownSource ? *m_shownSource : originOf(m_selectedMode));
+}
 
 QCoro::Task<> MainController::chooseList(ListOrigin origin)
 {
@@ -35,7 +38,8 @@ QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
 {
     const quint64 choice = m_listChoice;
     if (m_caches.value(origin.key).isEmpty()) {
-        PlaylistResult result = co_await m_playlistLoader->fetchPlaylist(origin.url);
+        PlaylistResult result =
+            origin.fetch ? co_await origin.fetch() : co_await m_playlistLoader->fetchPlaylist(origin.url);
         if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404)
             result = co_await regionsFromCountries();
         if (result.ok())
@@ -43,10 +47,11 @@ QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
         if (choice != m_listChoice)
             co_return; // the user has chosen something else meanwhile
         if (!result.ok())
-            openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
+            openDialog(errorDialog(result.userMessage.isEmpty() ? tr("An error occurred while loading the playlist.")
+                                                                : result.userMessage));
     }
     m_channels.setItems(m_caches.value(origin.key)); // empty after a failed or empty download
-    if (origin.grouped)
+    if (origin.grouped || origin.isSource())
         collectGroupTitles();
     m_currentChannels = channels();
 }
@@ -164,6 +169,7 @@ void MainController::onSearchFieldChanged()
 void MainController::toggleSearchMode(bool browse)
 {
     ++m_listChoice; // a download still running no longer decides the list
+    setShownSource(std::nullopt);
     setIsBrowseMode(browse);
     m_searchController.clear();
     m_channels.clear();
