@@ -38,8 +38,10 @@ QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
 {
     const quint64 choice = m_listChoice;
     if (m_caches.value(origin.key).isEmpty()) {
-        PlaylistResult result =
-            origin.fetch ? co_await origin.fetch() : co_await m_playlistLoader->fetchPlaylist(origin.url);
+        // Named first: g++ 12 mishandles co_await inside a conditional expression.
+        QCoro::Task<PlaylistResult> fetching =
+            origin.fetch ? origin.fetch() : m_playlistLoader->fetchPlaylist(origin.url);
+        PlaylistResult result = co_await std::move(fetching);
         if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404)
             result = co_await regionsFromCountries();
         if (result.ok())

@@ -16,7 +16,10 @@
 #include <QCoro/QCoroSignal>
 
 namespace {
-QString formText(const QVariantMap &form, const char *name) { return form.value(QLatin1String(name)).toString().trimmed(); }
+QString formText(const QVariantMap &form, const char *name)
+{
+    return form.value(QLatin1String(name)).toString().trimmed();
+}
 
 std::optional<PlaylistSource::Kind> kindFromText(const QString &text)
 {
@@ -56,9 +59,12 @@ QString nameFrom(const QString &location)
 }
 } // namespace
 
-SourceController::SourceController(MainController *main, PreferenceStore *store, SecretStore *secrets,
-                                   QObject *parent)
-    : Controller(parent), m_main(main), m_store(store), m_secrets(secrets), m_xtream(new XtreamClient(this))
+SourceController::SourceController(MainController *main, PreferenceStore *store, SecretStore *secrets, QObject *parent)
+    : Controller(parent),
+      m_main(main),
+      m_store(store),
+      m_secrets(secrets),
+      m_xtream(new XtreamClient(this))
 {
     m_list.load(store);
     if (m_main) {
@@ -209,8 +215,9 @@ std::optional<PlaylistSource> SourceController::sourceFromForm(const QVariantMap
     }
     source.name = formText(form, "name");
     if (source.name.isEmpty())
-        source.name = source.kind == PlaylistSource::Kind::Account ? source.user + QLatin1Char('@') + nameFrom(source.location)
-                                                                    : nameFrom(source.location);
+        source.name = source.kind == PlaylistSource::Kind::Account
+                          ? source.user + QLatin1Char('@') + nameFrom(source.location)
+                          : nameFrom(source.location);
     if (!XtreamAddress::isAccountId(source.id)) {
         *why = tr("This source cannot be kept.");
         return std::nullopt;
@@ -326,8 +333,7 @@ QVariantMap SourceController::sourceDetails(const QString &id) const
                         {QStringLiteral("user"), source->user}};
     const auto account = m_accounts.constFind(id);
     if (account != m_accounts.cend()) {
-        details.insert(QStringLiteral("status"),
-                       account->usable() ? tr("Active") : account->whyUnusable());
+        details.insert(QStringLiteral("status"), account->usable() ? tr("Active") : account->whyUnusable());
         details.insert(QStringLiteral("expiry"), account->expiry.isValid()
                                                      ? account->expiry.toLocalTime().date().toString(Qt::ISODate)
                                                      : QString());

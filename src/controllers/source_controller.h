@@ -108,7 +108,7 @@ private:
     SecretStore *m_secrets;
     XtreamClient *m_xtream;
     SourceList m_list;
-    QHash<QString, QString> m_passwords;                  // by source id, for this run, in memory only
-    QHash<QString, XtreamAccountInfo> m_accounts;         // by source id: the account as its server last said
-    QHash<QString, QString> m_localLinks;                 // links of file sources, to their source's id
+    QHash<QString, QString> m_passwords;          // by source id, for this run, in memory only
+    QHash<QString, XtreamAccountInfo> m_accounts; // by source id: the account as its server last said
+    QHash<QString, QString> m_localLinks;         // links of file sources, to their source's id
 };

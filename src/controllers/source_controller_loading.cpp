@@ -57,16 +57,17 @@ QCoro::Task<PlaylistResult> SourceController::fetchList(QString id)
     case PlaylistSource::Kind::File:
         result = co_await PlaylistFile::read(source.location);
         if (!result.ok())
-            result.userMessage = tr("The playlist file “%1” could not be read (%2).").arg(source.location, result.error);
+            result.userMessage =
+                tr("The playlist file “%1” could not be read (%2).").arg(source.location, result.error);
         else if (self)
             for (const PlaylistItemPtr &item : *result.items)
                 self->m_localLinks.insert(item->link(), id);
         break;
     case PlaylistSource::Kind::Account: result = co_await fetchAccount(source); break;
     }
-    DebugLog::write(logControllers(), QStringLiteral("Source %1: %2")
-                                          .arg(id, result.ok() ? QStringLiteral("%1 entries").arg(result.items->size())
-                                                               : result.error));
+    DebugLog::write(logControllers(),
+                    QStringLiteral("Source %1: %2")
+                        .arg(id, result.ok() ? QStringLiteral("%1 entries").arg(result.items->size()) : result.error));
     co_return result;
 }
 
@@ -77,9 +78,9 @@ QCoro::Task<PlaylistResult> SourceController::fetchAccount(PlaylistSource source
     if (!self)
         co_return failed(QStringLiteral("the program is closing"));
     if (!password)
-        co_return failed(QStringLiteral("no password"),
-                         tr("The password of the account “%1” is not known: edit the source to enter it again.")
-                             .arg(source.name));
+        co_return failed(
+            QStringLiteral("no password"),
+            tr("The password of the account “%1” is not known: edit the source to enter it again.").arg(source.name));
     const XtreamClient::Source client{{QUrl(source.location), source.user, *password}, source.id, source.userAgent};
     const XtreamAccountInfo account = co_await m_xtream->checkAccount(client);
     if (!self)

@@ -80,8 +80,9 @@ void SourceList::load(PreferenceStore *store)
             m_keptAside << text;
     }
     if (!m_keptAside.isEmpty())
-        DebugLog::write(logControllers(), QStringLiteral("Stored sources: %1 texts are no readable source; kept aside")
-                                              .arg(m_keptAside.size()));
+        DebugLog::write(
+            logControllers(),
+            QStringLiteral("Stored sources: %1 texts are no readable source; kept aside").arg(m_keptAside.size()));
 }
 
 const PlaylistSource *SourceList::find(const QString &id) const

@@ -13,7 +13,7 @@ class PreferenceStore;
 struct PlaylistSource
 {
     enum class Kind { Address, File, Account };
-    QString id;        // letters, digits, '-': an account's links name it (XtreamAddress::isAccountId)
+    QString id; // letters, digits, '-': an account's links name it (XtreamAddress::isAccountId)
     Kind kind = Kind::Address;
     QString name;      // what the mode menu shows
     QString location;  // the playlist's address, the file's absolute path, or the account's server
