@@ -18,7 +18,9 @@ void MainController::loadList() { loadListAsync(); }
 
 QCoro::Task<> MainController::loadListAsync()
 {
-    co_await chooseList(m_shownSource ? *m_shownSource : originOf(m_selectedMode));
+    // Named first: g++ 12 mishandles co_await on a conditional expression's temporaries.
+    ListOrigin origin = m_shownSource ? *m_shownSource : originOf(m_selectedMode);
+    co_await chooseList(std::move(origin));
 }
 
 QCoro::Task<> MainController::chooseList(ListOrigin origin)
