@@ -47,15 +47,19 @@ echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_catalogue"
 echo
 "$build/bench/bench_guide" # a generated 200 MB programme guide: read speed, memory per kept programme
+"$build/bench/bench_guide_store" # 12,800 channels x 14 days into the store: import time, memory, size, now/next, grid
 echo
 TELVANTO_CORPUS="$corpus" "$build/bench/bench_list_copies" # kept list copies: size, write and read-and-parse times
 "$build/bench/bench_xtream" # a stand-in provider account of 100,000 entries: import time, memory per entry
+"$build/bench/bench_guide_matching" # 12,800 list entries matched against a guide of 12,800 channels
 echo
 "$here/bench-launch.sh" "$build"
 "$here/../demo/make-media.sh" "$build/demo-media"
 media=$(cd "$build/demo-media" && pwd)
 xvfb=(); [ -n "${DISPLAY:-}" ] || xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 TELVANTO_BENCH_MEDIA="$media" "${xvfb[@]}" "$build/bench/bench_zap" 2>/dev/null | grep '^=='
+# A list of 500,000 entries: load, event-loop gaps, search, group filter, memory, start with its copy.
+"${xvfb[@]}" "$build/bench/bench_big_list" 2>/dev/null | grep '^=='
 # QUICK=1 leaves out the soak and the scroll benchmark.
 [ -n "${QUICK:-}" ] && exit 0
 # Soak: 300 zaps through working, failing and size-changing channels (about five minutes).

@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kesmor.dev")
 # fonts and the default font, and xdg-open for links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(TELVANTO_RUNTIME_PACKAGES
-    libmpv2 qt6-qpa-plugins libqt6svg6
+    libmpv2 libsqlite3-0 qt6-qpa-plugins libqt6svg6
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window

@@ -1,10 +1,13 @@
 // Programme guides come from any server a playlist names. Whatever the bytes
 // (plain or gzip, broken off, malformed, with odd times), the reader keeps
 // only programmes of the channels asked for, inside the window asked for,
-// sorted and not overlapping, stops at the size cap, and never crashes.
+// sorted and not overlapping, stops at the size cap, and never crashes. The
+// same bytes imported into a store (in memory) come back sorted, each
+// programme ending after it starts.
 #include "fuzz_support.h"
 
 #include "../tests/support/gzip_body.h"
+#include "catalogue/guide_store.h"
 #include "catalogue/xmltv_reader.h"
 
 #include <QBuffer>
@@ -48,6 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     fuzz::check(kept == r.programmes, "the count of kept programmes is wrong");
     fuzz::check(r.bytesRead <= kCap + (1 << 20), "read far past the cap");
+
+    // The store: one connection for the run, the guide replaced by each input.
+    static GuideStore store(QStringLiteral(":memory:"));
+    const QString address = QStringLiteral("http://127.0.0.1/guide.xml");
+    QBuffer again(&body);
+    again.open(QIODevice::ReadOnly);
+    Xmltv::Limits limits;
+    limits.maxPlainBytes = kCap;
+    const GuideStore::Import imported = store.import(address, 1, &again, kFrom + 7 * kDay, limits);
+    fuzz::check(imported.storeError.isEmpty(), "the store refused a guide", fuzz::show(imported.storeError));
+    for (const QString &id : ids) {
+        const QList<StoredProgramme> list = store.programmes({address}, id, kFrom - 30 * kDay, kTo + 400 * kDay);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            fuzz::check(list[i].start < list[i].stop, "a stored programme that ends before it starts");
+            fuzz::check(fuzz::isValidUtf16(list[i].title), "a stored title that is not text",
+                        fuzz::show(list[i].title));
+            if (i > 0)
+                fuzz::check(list[i - 1].stop <= list[i].start, "stored programmes out of order or overlapping");
+        }
+    }
 
     // Times on their own: any text, never a crash; an answer is a real moment.
     const QString time = QString::fromUtf8(body.left(40));

@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-declarative-dev
   qt6-declarative-dev-tools qt6-svg-dev libmpv-dev qcoro-qt6-dev nlohmann-json3-dev zlib1g-dev
+  libsqlite3-dev
   # the translation template (lupdate)
   qt6-l10n-tools qt6-tools-dev
   qtkeychain-qt6-dev

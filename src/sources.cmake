@@ -26,6 +26,8 @@ set(TELVANTO_MODELS_SOURCES
 )
 
 set(TELVANTO_PLAYLIST_SOURCES
+    playlist/catchup.cpp playlist/catchup.h
+    playlist/guide_matching.cpp playlist/guide_matching.h
     playlist/guide_refs.cpp playlist/guide_refs.h
     playlist/m3u_parser.cpp playlist/m3u_parser.h
     playlist/playlist_body.cpp playlist/playlist_body.h
@@ -43,6 +45,7 @@ set(TELVANTO_CATALOGUE_SOURCES
     catalogue/cut_reply.h
     catalogue/guide_cache.cpp catalogue/guide_cache.h
     catalogue/guide_schedule.cpp catalogue/guide_schedule.h
+    catalogue/guide_store.cpp catalogue/guide_store.h
     catalogue/inflating_reader.cpp catalogue/inflating_reader.h
     catalogue/list_copies.cpp catalogue/list_copies.h
     catalogue/playlist_download.cpp catalogue/playlist_download.h
@@ -63,6 +66,7 @@ set(TELVANTO_PLAYER_SOURCES
     player/file_options.h
     player/media_player.cpp player/media_player.h
     player/media_tracks.cpp player/media_tracks.h
+    player/stream_recorder.cpp player/stream_recorder.h
     player/mpv_library.cpp player/mpv_library.h
     player/mpv_node.h
     player/mpv_properties.h
@@ -91,11 +95,14 @@ set(TELVANTO_APP_SOURCES
     controllers/history_names.cpp controllers/history_names.h
     controllers/home_controller.cpp controllers/home_controller.h
     controllers/keyboard_navigation.cpp controllers/keyboard_navigation.h
+    controllers/list_status.cpp controllers/list_status.h
     controllers/main_controller.cpp controllers/main_controller.h
     controllers/main_controller_catalogue.cpp
+    controllers/main_controller_copies.cpp
     controllers/main_controller_favorites.cpp
     controllers/main_controller_sources.cpp
     controllers/programme_guide.cpp controllers/programme_guide.h
+    controllers/guide_grid.cpp controllers/guide_grid.h
     controllers/remote_controller.cpp controllers/remote_controller.h
     controllers/remote_controller_links.cpp
     controllers/remote_controller_notices.cpp
@@ -105,6 +112,9 @@ set(TELVANTO_APP_SOURCES
     controllers/text_field_controller.h
     controllers/video_input.cpp controllers/video_input.h
     controllers/video_player_controller.cpp controllers/video_player_controller.h
+    controllers/live_timeshift.cpp controllers/live_timeshift.h
+    controllers/channel_recorder.cpp controllers/channel_recorder.h
+    controllers/recording_name.cpp controllers/recording_name.h
     controllers/volume_control.cpp controllers/volume_control.h
     platform/gl_driver_warmup.cpp platform/gl_driver_warmup.h
     platform/logo_provider.cpp platform/logo_provider.h

@@ -1,3 +1,4 @@
+#include "catalogue/list_copies.h"
 #include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
@@ -181,6 +182,11 @@ private slots:
             }
             if (r.path.startsWith("/case/"))
                 return logoCase(r.path.mid(6));
+            if (r.path.startsWith("/drip/")) { // a logo server that holds its connection
+                HttpResponse slow = HttpResponse::text(TestPictures::png(Qt::darkCyan), "image/png");
+                slow.dripIntervalMs = 200;
+                return slow;
+            }
             if (r.path.startsWith("/big/")) // 7 MB each, under the logos' limit
                 return HttpResponse::text(TestPictures::png(Qt::darkCyan) + QByteArray(7 << 20, 'x'), "image/png");
             if (r.path == "/logo/2.png")
@@ -232,6 +238,32 @@ private slots:
         QVERIFY(app.findVisible("feedbackButton"));
         QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("liveTvIcon"), 5000); // the logo answering 404
         app.screenshot("home-" + QString(Theme::instance()->dark() ? "dark" : "light"));
+    }
+
+    // A start with the list kept from an earlier run and the server down:
+    // the kept list at once, a quiet mark with its date, no error dialog;
+    // the mark goes when the list is reloaded from the server.
+    void keptListShownOffline()
+    {
+        const QString url = MainController::originOf(MainController::ListMode::AllChannels).url;
+        const QDateTime keptAt(QDate(2026, 3, 1), QTime(14, 30), Qt::UTC);
+        QVERIFY(ListCopies(ListCopies::defaultFolder())
+                    .store(url, playlist(server.baseUrl(), "index.m3u"), "audio/x-mpegurl", {}, keptAt));
+        failPlaylist = true;
+        auto restore = qScopeGuard([this] { failPlaylist = false; });
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
+        QTRY_VERIFY(app.findVisible("offlineMark"));
+        QCOMPARE(app.findVisible("offlineMark")->property("text").toString(),
+                 "offline, list from " + QLocale().toString(keptAt.toLocalTime(), QLocale::ShortFormat));
+        QTRY_VERIFY(itemWithText(app, "BBC One") || app.findVisible("channelRow"));
+        QCOMPARE(ControllerRegistry::instance().find<MainController>()->channels().size(), 5);
+        QVERIFY(!app.findObject("errorDialog") || !app.findObject("errorDialog")->property("visible").toBool());
+        app.screenshot("offline-mark");
+
+        failPlaylist = false;
+        RunningApp::click(app.findVisible("reloadButton"));
+        QTRY_VERIFY(!app.findVisible("offlineMark"));
     }
 
     void failedFirstDownloadKeepsTheSplash_data()
@@ -547,6 +579,37 @@ private slots:
         QTest::newRow("28 MB written: not yet") << 4 << false;
         QTest::newRow("35 MB written: trimmed") << 5 << true;
     }
+    // Logos beyond the connections one server gets wait for their turn with
+    // no clock running: behind six that hold their connections for longer
+    // than a fetch may take to connect, the seventh still loads.
+    void logosWaitingForTheirTurnAreNotTimedOut()
+    {
+        qputenv("TELVANTO_READ_LIMIT_SCALE", "0.1"); // 1 s to connect, 3 s in all
+        auto restore = qScopeGuard([] { qunsetenv("TELVANTO_READ_LIMIT_SCALE"); });
+        QTemporaryDir folder;
+        LogoLoader loader(folder.path());
+        LogoImageProvider provider(&loader);
+        std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+        auto ask = [&](const QString &path) {
+            const QString address = server.baseUrl() + path;
+            responses.emplace_back(
+                provider.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(address)), QSize(44, 44)));
+            return responses.back().get();
+        };
+        std::vector<std::unique_ptr<QSignalSpy>> ended;
+        for (int i = 0; i <= LogoLoader::kFetchesPerServer; ++i) {
+            const QString path =
+                i < LogoLoader::kFetchesPerServer ? "/drip/" + QString::number(i) + ".png" : QString("/logo/7.png");
+            ended.push_back(std::make_unique<QSignalSpy>(ask(path), &QQuickImageResponse::finished));
+        }
+        for (const auto &spy : ended)
+            QTRY_COMPARE_WITH_TIMEOUT(spy->size(), 1, 20000);
+        QCOMPARE(responses.back()->errorString(), QString());
+        QCOMPARE(server.requestCount("/logo/7.png"), 1);
+        for (int i = 0; i < LogoLoader::kFetchesPerServer; ++i) // the slow ones ended at their own limit
+            QVERIFY(!responses[i]->errorString().isEmpty());
+    }
+
     void logoCacheTrimmedDuringALongRun()
     {
         QFETCH(int, logos);

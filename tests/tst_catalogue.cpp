@@ -1,3 +1,4 @@
+#include "catalogue/list_copies.h"
 #include "controller_helpers.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
@@ -81,6 +82,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!main->isLoading(), 10000);
         QCOMPARE(server.requestCount("/iptv/index.m3u"), 1);
     }
+
+    // Each function starts with no list kept on disk: a fresh controller
+    // would otherwise show what an earlier one kept (tst_offline_start).
+    void init() { QVERIFY(QDir(ListCopies::defaultFolder()).removeRecursively()); }
 
     void cleanupTestCase()
     {

@@ -329,15 +329,8 @@ private slots:
             if (expected == "logo") // shown, though it cannot be kept
                 QTRY_COMPARE_WITH_TIMEOUT(RunningApp::imageStatus(app.logoFor(url("/logo/1.png"))), 1, 10000);
             app.screenshot("fault-" + QString(QTest::currentDataTag()).replace(' ', '-'));
-            // A read still waiting when the program goes (a stalled body, a
-            // notice lookup) would be abandoned with its coroutine, which the
-            // leak checker reports: the servers end them first, and the
-            // program sees those ends before it closes.
-            server.dropConnections();
-            backendServer.dropConnections();
-            for (QTcpSocket *socket : rawServer.findChildren<QTcpSocket *>())
-                socket->abort();
-            QTest::qWait(500); // no check follows: the program hears those ends before it closes
+            // Reads still waiting here (the hanging backend's notice lookups)
+            // end with the program; the leak checker would report any left behind.
         }
         // The program's objects are gone, with their last saves, before the folder is writable again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -298,24 +298,27 @@ private slots:
         QTest::addColumn<double>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<double>("to");
-        QTest::newRow("right arrow") << 15.0 << int(Qt::Key_Right) << 17.0;
-        QTest::newRow("left arrow") << 15.0 << int(Qt::Key_Left) << 13.0;
-        QTest::newRow("I") << 15.0 << int(Qt::Key_I) << 25.0;
-        QTest::newRow("J") << 15.0 << int(Qt::Key_J) << 5.0;
-        QTest::newRow("J near the start stops at the start") << 3.0 << int(Qt::Key_J) << 0.0;
-        QTest::newRow("left arrow at the start") << 1.0 << int(Qt::Key_Left) << 0.0;
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("right arrow") << 15.0 << int(Qt::Key_Right) << 17.0 << false;
+        QTest::newRow("left arrow") << 15.0 << int(Qt::Key_Left) << 13.0 << false;
+        QTest::newRow("I") << 15.0 << int(Qt::Key_I) << 25.0 << false;
+        QTest::newRow("J") << 15.0 << int(Qt::Key_J) << 5.0 << false;
+        QTest::newRow("J near the start stops at the start") << 3.0 << int(Qt::Key_J) << 0.0 << false;
+        QTest::newRow("left arrow at the start") << 1.0 << int(Qt::Key_Left) << 0.0 << false;
+        QTest::newRow("shift+left: 30 s back, to the start") << 20.0 << int(Qt::Key_Left) << 0.0 << true;
     }
     void seekKeys()
     {
         QFETCH(double, from);
         QFETCH(int, key);
         QFETCH(double, to);
+        QFETCH(bool, shift);
         MediaPlayer *p = video->player();
         QVERIFY(playThirtySeconds());
         QCoro::waitFor(p->pause());
         QCoro::waitFor(p->seek(from));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(p->position() - from) < 0.3, 5000);
-        QTest::keyClick(app->window(), Qt::Key(key));
+        QTest::keyClick(app->window(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(p->position() - to) < 0.5, qPrintable(QString::number(p->position())), 5000);
     }
 

@@ -836,6 +836,60 @@ private slots:
                  qPrintable(logged.join(u'\n')));
     }
 
+    // A later start shows what the store kept before anything is
+    // downloaded; a download that then fails leaves it shown.
+    void startShowsTheStoredGuide()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto at = [now](int minutes) {
+            return QDateTime::fromMSecsSinceEpoch(now + minutes * 60'000LL, Qt::UTC)
+                .toString(QStringLiteral("yyyyMMddHHmmss +0000"))
+                .toLatin1();
+        };
+        bool down = false;
+        const QByteArray from = at(-30), to = at(30);
+        const QByteArray body = guide(programme("one", from.constData(), to.constData(), "Stored"));
+        LoopbackServer server;
+        server.setHandler([&](const HttpRequest &) {
+            return down ? HttpResponse::text("down", "text/plain", 503) : HttpResponse::text(body, "application/xml");
+        });
+        QVERIFY(server.start());
+        const QString url = server.baseUrl() + "/guide.xml";
+        const GuideRefs refs{{url}, {{QStringLiteral("http://ch/one"), QStringLiteral("one")}}};
+        QTemporaryDir folder;
+        const auto title = [](const ProgrammeGuide &guide) {
+            const QString tip = guide.tooltipFor(QStringLiteral("http://ch/one"));
+            return tip.left(tip.indexOf(QLatin1String("  ")));
+        };
+        {
+            ProgrammeGuide first(nullptr);
+            first.setCacheFolder(folder.path());
+            QSignalSpy loaded(&first, &ProgrammeGuide::loadFinished);
+            first.addPlaylist(refs);
+            QVERIFY(loaded.wait(20000));
+            QCOMPARE(title(first), QString("Stored"));
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        // The downloaded file is gone and the server is down: only the store has it.
+        QVERIFY(QFile::remove(GuideCache::bodyPathIn(folder.path(), url)));
+        down = true;
+        ProgrammeGuide second(nullptr);
+        second.setCacheFolder(folder.path());
+        QSignalSpy loaded(&second, &ProgrammeGuide::loadFinished);
+        int loadsWhenShown = -1;
+        connect(&second, &ProgrammeGuide::guideChanged, this, [&] {
+            if (loadsWhenShown < 0)
+                loadsWhenShown = int(loaded.size());
+        });
+        second.addPlaylist(refs);
+        QTRY_COMPARE(title(second), QString("Stored"));
+        QCOMPARE(loadsWhenShown, 0);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(server.requestCount("/guide.xml"), 2);
+        QCOMPARE(title(second), QString("Stored"));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     // The largest guide kept: a longer one is cut off there, the download
     // fails, and the copy kept before stays as it was.
     void cacheRefusesAGuideTooLarge()

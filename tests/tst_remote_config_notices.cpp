@@ -334,6 +334,28 @@ private slots:
         QCOMPARE(remoteDialogs.count(), 0);
     }
 
+    // Closing while the backend keeps both lookups waiting: they end with the
+    // controller, quietly, instead of staying suspended with their memory.
+    void lookupsEndWhenTheControllerGoes()
+    {
+        auto m = start();
+        HttpResponse hang = HttpResponse::text("{\"total\":0,\"documents\":[]}", "application/json");
+        hang.neverAnswer = true;
+        standIn->override = hang;
+        auto restore = qScopeGuard([this] { standIn->override.reset(); });
+        server.clearRequests();
+        QCoro::Task<> lookup = m.remote->loadNotices("message");
+        QCoro::Task<> shown = m.remote->showMessage();
+        QTRY_COMPARE(server.requests().size(), 2);
+        QVERIFY(!lookup.isReady());
+        log.clear();
+        m.main.reset();
+        m.remote.reset();
+        QVERIFY(lookup.isReady());
+        QVERIFY(shown.isReady());
+        QCOMPARE(log, QStringList()); // no failure reported for a read the program gave up itself
+    }
+
     void homeControllerStartsBothLookups()
     {
         standIn->notices = {message(1), {{"msg_type", "promotion"}, {"count", 1}}};

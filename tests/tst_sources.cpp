@@ -127,10 +127,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("userAgent");
-        QTest::newRow("plain, no user agent") << "/list.m3u" << "";
-        QTest::newRow("redirected") << "/moved.m3u" << "Box/2.0 (Linux)";
-        QTest::newRow("gzip file, not said") << "/list.m3u.gz" << "Box/2.0 (Linux)";
-        QTest::newRow("gzip on the way") << "/encoded.m3u" << "Other, \"quoted\"/1";
+        QTest::newRow("plain, no user agent") << "/list.m3u"
+                                              << "";
+        QTest::newRow("redirected") << "/moved.m3u"
+                                    << "Box/2.0 (Linux)";
+        QTest::newRow("gzip file, not said") << "/list.m3u.gz"
+                                             << "Box/2.0 (Linux)";
+        QTest::newRow("gzip on the way") << "/encoded.m3u"
+                                         << "Other, \"quoted\"/1";
     }
     void playlistByAddress()
     {
@@ -297,11 +301,16 @@ private slots:
         QList<PlaylistSource> before;
         {
             Sources s;
-            s.sources.addSource({{"kind", "m3u"}, {"name", "Mine"}, {"location", server.baseUrl() + "/list.m3u"},
+            s.sources.addSource({{"kind", "m3u"},
+                                 {"name", "Mine"},
+                                 {"location", server.baseUrl() + "/list.m3u"},
                                  {"userAgent", "UA/1"}});
             s.sources.addSource({{"kind", "file"}, {"location", list.fileName()}});
-            s.sources.addSource({{"kind", "xtream"}, {"name", "Panel"}, {"location", "http://127.0.0.1:9/"},
-                                 {"user", "u"}, {"password", "kept-elsewhere-91"}});
+            s.sources.addSource({{"kind", "xtream"},
+                                 {"name", "Panel"},
+                                 {"location", "http://127.0.0.1:9/"},
+                                 {"user", "u"},
+                                 {"password", "kept-elsewhere-91"}});
             const QString first = s.sources.sources().first().id;
             s.sources.renameSource(first, "Renamed");
             // The same address again is the same source.

@@ -3,6 +3,7 @@
 #include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/favorites_history.h"
+#include "controllers/guide_grid.h"
 #include "controllers/history_names.h"
 #include "controllers/home_controller.h"
 #include "controllers/main_controller.h"
@@ -51,6 +52,7 @@ void dependencies()
     HistoryNames::create(nullptr, nullptr)->setLists(main ? main->lists() : nullptr);
     if (!main)
         return;
+    GuideGrid::instance()->attach(main, ProgrammeGuide::instance()); // rows from the list shown
     QObject::connect(main, &MainController::channelChosen, main, [](const PlaylistItemPtr &item) {
         if (auto *player = ControllerRegistry::instance().find<VideoPlayerController>())
             player->selectVideo(item);

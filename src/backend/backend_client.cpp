@@ -10,6 +10,7 @@
 #include "base/content_type.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 #include <limits>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -86,6 +87,15 @@ QCoro::Task<> BackendClient::waitForPreparation()
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     if (!m_prepared)
         co_await prepare();
+}
+
+void BackendClient::abortPending()
+{
+    // Each abort resumes its reader at once; the reply itself is freed later.
+    const QList<QNetworkReply *> replies = m_network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QNetworkReply> reply : replies)
+        if (reply && reply->isRunning())
+            reply->abort();
 }
 
 QByteArray BackendClient::formEncode(const QByteArray &utf8)

@@ -45,6 +45,10 @@ public:
     // Parameters: absent (invalid QVariant) values are dropped; lists are sent
     // under name + "[]" once per element.
     QCoro::Task<BackendResult<BackendAnswer>> get(QString path, QList<QPair<QString, QVariant>> params);
+    // Ends every request in flight as failed, at once. An owner that goes
+    // away calls it first, so that no read waiting for an answer is left
+    // suspended (and its memory held) after the program closes.
+    void abortPending();
 
     // Answers larger than this are refused; real ones are a few kilobytes.
     static constexpr qint64 kLargestAnswer = 8 * 1024 * 1024;

@@ -43,4 +43,12 @@ double readLimitScale()
     return ok && scale > 0 && scale <= 1000 ? scale : 1.0;
 }
 
+qint64 timeshiftDiskBudget()
+{
+    constexpr qint64 kDefault = qint64(2) << 30;
+    bool ok = false;
+    const qint64 budget = value("timeshiftDiskBudget", "0").toLongLong(&ok);
+    return ok && budget >= 64 * 1024 ? budget : kDefault;
+}
+
 } // namespace Settings

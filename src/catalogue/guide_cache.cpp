@@ -43,9 +43,17 @@ GuideCache::GuideCache(QString folder, QObject *parent) : QObject(parent), m_fol
     m_network.setAutoDeleteReplies(false);
 }
 
-QString GuideCache::bodyPath(const QString &url) const
+QString GuideCache::bodyPathIn(const QString &folder, const QString &url)
 {
-    return m_folder + u'/' + fileStem(url) + QStringLiteral(".guide");
+    return folder + u'/' + fileStem(url) + QStringLiteral(".guide");
+}
+
+qint64 GuideCache::bodyVersion(const QString &url) const
+{
+    if (!QFile::exists(bodyPath(url)))
+        return 0;
+    const Validators v = readValidators(url);
+    return v.bodyAt > 0 ? v.bodyAt : v.checkedAt;
 }
 QString GuideCache::metaPath(const QString &url) const
 {
@@ -62,7 +70,8 @@ GuideCache::Validators GuideCache::readValidators(const QString &url) const
         return {};
     return {o.value(QLatin1String("etag")).toString().toLatin1(),
             o.value(QLatin1String("lastModified")).toString().toLatin1(),
-            qint64(o.value(QLatin1String("checkedAt")).toDouble())};
+            qint64(o.value(QLatin1String("checkedAt")).toDouble()),
+            qint64(o.value(QLatin1String("bodyAt")).toDouble())};
 }
 
 void GuideCache::writeValidators(const QString &url, const Validators &v) const
@@ -73,7 +82,8 @@ void GuideCache::writeValidators(const QString &url, const Validators &v) const
     const QJsonObject o{{QStringLiteral("url"), url},
                         {QStringLiteral("etag"), QString::fromLatin1(v.etag)},
                         {QStringLiteral("lastModified"), QString::fromLatin1(v.lastModified)},
-                        {QStringLiteral("checkedAt"), double(v.checkedAt)}};
+                        {QStringLiteral("checkedAt"), double(v.checkedAt)},
+                        {QStringLiteral("bodyAt"), double(v.bodyAt)}};
     file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     file.commit();
 }
@@ -162,7 +172,7 @@ QCoro::Task<GuideFile> GuideCache::fetch(QString url)
             result.error = QString::fromUtf8("cannot write %1").arg(path);
         } else {
             result.downloaded = true;
-            writeValidators(url, Validators{reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"), now});
+            writeValidators(url, Validators{reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"), now, now});
         }
     }
     if (writing && !result.downloaded)

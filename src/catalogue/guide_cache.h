@@ -49,7 +49,10 @@ public:
     QCoro::Task<GuideFile> fetch(QString url);
     void setMaxAge(qint64 ms) { m_maxAgeMs = ms; } // 0: ask the server every time
 
-    QString bodyPath(const QString &url) const;
+    QString bodyPath(const QString &url) const { return bodyPathIn(m_folder, url); }
+    static QString bodyPathIn(const QString &folder, const QString &url);
+    // When the body kept for `url` was written (a 304 keeps it); 0 when none is kept.
+    qint64 bodyVersion(const QString &url) const;
     // The time of the last download or revalidation, or null.
     QDateTime checkedAt(const QString &url) const;
 
@@ -58,6 +61,7 @@ private:
     {
         QByteArray etag, lastModified;
         qint64 checkedAt = 0;
+        qint64 bodyAt = 0;
     };
     Validators readValidators(const QString &url) const;
     void writeValidators(const QString &url, const Validators &v) const;

@@ -24,6 +24,8 @@ public:
     // then has programmes to read that were skipped before).
     bool addChannels(const QList<GuideChannelRef> &refs);
     QSet<QString> channelIds() const;
+    // The guide channel a stream address shows; "" when none.
+    QString channelIdOf(const QString &link) const { return m_idByLink.value(link); }
     void setProgrammes(GuideChannels channels) { m_channels = std::move(channels); }
     bool isEmpty() const { return m_channels.isEmpty(); }
 

@@ -39,7 +39,10 @@ bool inflateIfCompressed(QByteArray *body, QString *error)
     return true;
 }
 
-PlaylistDownloader::PlaylistDownloader(Delivery deliver) : m_deliver(std::move(deliver)) {}
+PlaylistDownloader::PlaylistDownloader(Delivery deliver, Progress progress)
+    : m_deliver(std::move(deliver)),
+      m_progress(std::move(progress))
+{}
 
 PlaylistDownloader::~PlaylistDownloader()
 {
@@ -67,6 +70,16 @@ ListCopies &PlaylistDownloader::copies()
 }
 
 void PlaylistDownloader::setCopyFolder(const QString &folder) { m_copies.emplace(folder); }
+
+void PlaylistDownloader::cancel(const QString &url)
+{
+    if (!m_network)
+        return;
+    // The request keeps the address asked for, whatever redirects followed.
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        if (reply->request().url() == QUrl(url) && reply->isRunning())
+            reply->abort();
+}
 
 void PlaylistDownloader::start(quint64 id, const QString &url, const QString &userAgent)
 {
@@ -213,6 +226,17 @@ QCoro::Task<PlaylistDownloader::Answer> PlaylistDownloader::receive(QNetworkRequ
         }
         body += r->readAll();
     });
+    if (m_progress) {
+        // A few reports a second are enough for a bar; a report per read
+        // would queue hundreds of calls for a large list.
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                         [this, r = reply.get(), last = qint64(-1)](qint64 received, qint64 total) mutable {
+                             if (last >= 0 && received - last < kProgressStep && received != total)
+                                 return;
+                             last = received;
+                             m_progress(r->request().url().toString(), received, received > total ? -1 : total);
+                         });
+    }
     ReplyLimits limits(reply.get(), kLimits);
     co_await reply.get();
 

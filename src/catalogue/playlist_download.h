@@ -58,6 +58,7 @@ public:
     static constexpr int kTimeoutMs = 5000;
     static constexpr int kMaxRedirects = 3;
     static constexpr qint64 kReadBufferSize = 256 * 1024;
+    static constexpr qint64 kProgressStep = 1024 * 1024; // bytes between two progress reports
     // Far above any real playlist (the largest known is 15 MB); a larger
     // answer fails like a broken download instead of exhausting memory.
     static constexpr qint64 kLargestBody = 256 * 1024 * 1024;
@@ -70,7 +71,11 @@ public:
     // A plain download's outcome is Replaced or Failed; a copy read's
     // Current or Failed.
     using Delivery = std::function<void(quint64 id, ListRefresh result)>;
-    explicit PlaylistDownloader(Delivery deliver);
+    // Called on this object's thread as an answer's body arrives: the
+    // address asked for, bytes received, and the total (-1 when the server
+    // does not say, or the bytes counted are not those it announced).
+    using Progress = std::function<void(const QString &url, qint64 received, qint64 total)>;
+    explicit PlaylistDownloader(Delivery deliver, Progress progress = {});
     // Aborts the downloads still running; they are delivered as failures.
     ~PlaylistDownloader() override;
 
@@ -83,6 +88,8 @@ public:
     void readCopy(quint64 id, const QString &key);
     // Where copies are kept (ListCopies::defaultFolder() unless set).
     void setCopyFolder(const QString &folder);
+    // Ends the downloads of `url` still running; they end as failed ones.
+    void cancel(const QString &url);
 
 private:
     // One answer as it came: a body to read, or why there is none.
@@ -109,6 +116,7 @@ private:
                                                   QString *error, StreamHeadersList *headers, GuideRefs *guide);
 
     Delivery m_deliver;
+    Progress m_progress;
     QNetworkAccessManager *m_network = nullptr; // made on first use, on this object's thread
     StringPool m_pool;                          // shared texts across every playlist of the run
     std::optional<ListCopies> m_copies;         // made on first use

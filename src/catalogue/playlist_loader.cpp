@@ -20,10 +20,15 @@ PlaylistLoader::PlaylistLoader(QObject *parent) : QObject(parent)
     m_thread.setObjectName(QStringLiteral("playlists"));
     // Called on the worker; `this` outlives the worker, whose end the
     // destructor waits for, and a call still queued when `this` goes is dropped.
-    m_downloader = new PlaylistDownloader([this](quint64 id, ListRefresh result) {
+    auto delivery = [this](quint64 id, ListRefresh result) {
         QMetaObject::invokeMethod(
             this, [this, id, r = std::move(result)]() mutable { deliver(id, std::move(r)); }, Qt::QueuedConnection);
-    });
+    };
+    auto progress = [this](const QString &url, qint64 received, qint64 total) {
+        QMetaObject::invokeMethod(
+            this, [this, url, received, total] { emit this->progress(url, received, total); }, Qt::QueuedConnection);
+    };
+    m_downloader = new PlaylistDownloader(delivery, progress);
     m_downloader->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_downloader, &QObject::deleteLater);
     m_thread.start();
@@ -70,6 +75,12 @@ void PlaylistLoader::setCopyFolder(const QString &folder)
 {
     QMetaObject::invokeMethod(
         m_downloader, [d = m_downloader, folder] { d->setCopyFolder(folder); }, Qt::QueuedConnection);
+}
+
+void PlaylistLoader::cancel(const QString &url)
+{
+    QMetaObject::invokeMethod(
+        m_downloader, [d = m_downloader, url] { d->cancel(url); }, Qt::QueuedConnection);
 }
 
 void PlaylistLoader::deliver(quint64 id, ListRefresh result)

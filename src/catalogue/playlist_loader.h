@@ -36,6 +36,13 @@ public:
     QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString());
     // Where copies are kept; ListCopies::defaultFolder() unless set.
     void setCopyFolder(const QString &folder);
+    // Ends the downloads of `url` still running: their callers get a failed
+    // download (Offline or Failed from a refresh), as for a cut connection.
+    void cancel(const QString &url);
+
+signals:
+    // A download's body arriving, on the GUI thread: see PlaylistDownloader::Progress.
+    void progress(const QString &url, qint64 received, qint64 total);
 
 private:
     struct Pending

@@ -22,11 +22,21 @@ struct Open
 {
     bool active = false;
     bool keep = false;
-    int depth = 0;          // elements open inside <programme>
-    bool inTitle = false;   // inside its first <title>
-    bool titleDone = false; // the first <title> has been read
-    QString channel;
-    Programme programme;
+    int depth = 0;           // elements open inside <programme>
+    QString *text = nullptr; // the field whose text is being read, at depth 1
+    qsizetype textLimit = 0; // its longest kept length
+    bool titleDone = false, descDone = false, categoryDone = false, episodeDone = false;
+    QString episodeSystem;
+    GuideEntry entry;
+};
+
+// A <channel> being read.
+struct OpenChannel
+{
+    bool active = false;
+    int depth = 0;
+    bool inName = false;
+    GuideChannelEntry entry;
 };
 
 // Drops, before the XML reader sees them, the <programme> elements of
@@ -38,10 +48,14 @@ struct Open
 class ProgrammeFilter
 {
 public:
-    ProgrammeFilter(const QSet<QString> &ids, qint64 fromMs, qint64 toMs) : m_fromMs(fromMs), m_toMs(toMs)
+    ProgrammeFilter(const QSet<QString> *ids, qint64 fromMs, qint64 toMs)
+        : m_allChannels(ids == nullptr),
+          m_fromMs(fromMs),
+          m_toMs(toMs)
     {
-        for (const QString &id : ids)
-            m_ids.insert(id.toUtf8());
+        if (ids)
+            for (const QString &id : *ids)
+                m_ids.insert(id.toUtf8());
     }
 
     // The text to hand on from the next piece; what may belong to a start
@@ -134,7 +148,7 @@ private:
         const QByteArrayView channel = attribute(tag, "channel");
         if (channel.isNull() || channel.contains('&'))
             return false; // written with entities: the reader decodes them
-        if (!m_ids.contains(channel.toByteArray()))
+        if (!m_allChannels && !m_ids.contains(channel.toByteArray()))
             return true;
         // Without a stop time a programme ends where the next one starts: it
         // stays for the reader, and so does the next one after the window.
@@ -156,6 +170,7 @@ private:
     }
 
     QSet<QByteArray> m_ids;
+    bool m_allChannels;
     qint64 m_fromMs, m_toMs;
     QByteArray m_carry; // at most the length of "</programme>"
     QByteArray m_tag;   // a start tag whose '>' has not come yet
@@ -228,7 +243,16 @@ std::optional<qint64> parseTime(QStringView text)
     return ((days * 86400 + h * 3600 + m * 60 + s) - offsetSeconds) * 1000;
 }
 
-XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs, const Limits &limits)
+namespace {
+constexpr qsizetype kLongestDescription = 2000;
+constexpr qsizetype kLongestField = 120; // a category, an episode number
+
+// The one streaming loop under read() and readEach(): hands each complete
+// programme to `take` (false: a limit is reached, `stopReason` says which)
+// and each channel element to `channel`.
+template<typename Take, typename Channel>
+XmltvResult readDocument(QIODevice *source, const QSet<QString> *channelIds, qint64 fromMs, qint64 toMs,
+                         const Limits &limits, bool details, Take take, Channel channel, const QString &stopReason)
 {
     XmltvResult result;
     InflatingReader input(source);
@@ -240,12 +264,12 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
     // again with each piece while the token is unfinished; and the last piece.
     qint64 fedSinceToken = 0;
     qint64 lastFed = 0;
-    qint64 kept = 0;
-    QSet<QString> fullChannels;
     QString stopping; // a limit reached in the text already handed to the XML reader
     QXmlStreamReader xml;
     QSet<QString> titles; // one copy of each title: series repeat theirs all day
     Open open;
+    OpenChannel openChannel;
+    const auto trimmed = [](QString text, qsizetype limit) { return text.simplified().left(limit); };
 
     while (true) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -308,14 +332,26 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
             break;
 
         if (token == QXmlStreamReader::StartElement) {
-            if (!open.active) {
+            if (openChannel.active) {
+                ++openChannel.depth;
+                openChannel.inName =
+                    openChannel.depth == 1 && xml.name() == u"display-name" && openChannel.entry.names.size() < 8;
+                if (openChannel.inName)
+                    openChannel.entry.names.append(QString());
+            } else if (!open.active) {
+                if (xml.name() == u"channel" && details) {
+                    openChannel = OpenChannel{};
+                    openChannel.active = true;
+                    openChannel.entry.id = xml.attributes().value(QLatin1String("id")).toString();
+                    continue;
+                }
                 if (xml.name() != u"programme")
                     continue;
                 const QXmlStreamAttributes attributes = xml.attributes();
                 open = Open{};
                 open.active = true;
-                open.channel = attributes.value(QLatin1String("channel")).toString();
-                if (!channelIds.contains(open.channel))
+                open.entry.channel = attributes.value(QLatin1String("channel")).toString();
+                if (channelIds && !channelIds->contains(open.entry.channel))
                     continue; // read past without keeping anything
                 const auto start = parseTime(attributes.value(QLatin1String("start")));
                 const QStringView stopText = attributes.value(QLatin1String("stop"));
@@ -324,54 +360,157 @@ XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 from
                     continue;
                 if (*stop != 0 && (*stop <= fromMs || *start >= toMs))
                     continue; // outside the window
-                open.programme.start = *start;
-                open.programme.stop = *stop;
+                open.entry.start = *start;
+                open.entry.stop = *stop;
                 open.keep = true;
             } else {
                 ++open.depth;
-                if (open.keep && open.depth == 1 && !open.titleDone && xml.name() == u"title")
-                    open.inTitle = true;
+                open.text = nullptr;
+                if (!open.keep || open.depth != 1)
+                    continue;
+                const QStringView name = xml.name();
+                if (name == u"title" && !open.titleDone) {
+                    open.text = &open.entry.title;
+                    open.textLimit = kLongestTitle;
+                    open.titleDone = true;
+                } else if (!details) {
+                    continue;
+                } else if (name == u"desc" && !open.descDone) {
+                    open.text = &open.entry.description;
+                    open.textLimit = kLongestDescription;
+                    open.descDone = true;
+                } else if (name == u"category" && !open.categoryDone) {
+                    open.text = &open.entry.category;
+                    open.textLimit = kLongestField;
+                    open.categoryDone = true;
+                } else if (name == u"episode-num" && !open.episodeDone) {
+                    open.text = &open.entry.episode;
+                    open.textLimit = kLongestField;
+                    open.episodeDone = true;
+                    open.episodeSystem = xml.attributes().value(QLatin1String("system")).toString();
+                }
             }
         } else if (token == QXmlStreamReader::Characters) {
-            if (open.inTitle && open.programme.title.size() < kLongestTitle)
-                open.programme.title += xml.text();
+            if (open.text && open.text->size() < open.textLimit)
+                *open.text += xml.text();
+            else if (openChannel.inName && openChannel.entry.names.last().size() < kLongestTitle)
+                openChannel.entry.names.last() += xml.text();
+        } else if (token == QXmlStreamReader::EndElement && openChannel.active) {
+            if (openChannel.depth > 0) {
+                --openChannel.depth;
+                openChannel.inName = false;
+                continue;
+            }
+            GuideChannelEntry entry = std::move(openChannel.entry);
+            openChannel = OpenChannel{};
+            for (QString &name : entry.names)
+                name = trimmed(name, kLongestTitle);
+            entry.names.removeAll(QString());
+            if (!entry.id.isEmpty())
+                channel(std::move(entry));
         } else if (token == QXmlStreamReader::EndElement && open.active) {
             if (open.depth > 0) {
-                if (open.inTitle && open.depth == 1) {
-                    open.inTitle = false;
-                    open.titleDone = true;
-                }
+                open.text = nullptr;
                 --open.depth;
                 continue;
             }
             if (open.keep) {
-                QString title = open.programme.title.simplified().left(kLongestTitle);
+                GuideEntry &entry = open.entry;
+                QString title = trimmed(std::move(entry.title), kLongestTitle);
                 const auto known = titles.constFind(title);
                 if (known != titles.cend())
                     title = *known;
-                else
+                else if (titles.size() < 100'000)
                     titles.insert(title);
-                open.programme.title = std::move(title);
-                QList<Programme> &list = result.channels[open.channel];
-                if (list.size() < limits.perChannel) {
-                    list.append(std::move(open.programme));
-                    ++kept;
-                } else if (!fullChannels.contains(open.channel)) {
-                    fullChannels.insert(open.channel);
-                    result.warnings << QStringLiteral("channel %1 has more than %2 programmes: the rest are left out")
-                                           .arg(open.channel.left(80))
-                                           .arg(limits.perChannel);
+                entry.title = std::move(title);
+                if (details) {
+                    entry.description = trimmed(std::move(entry.description), kLongestDescription);
+                    entry.category = trimmed(std::move(entry.category), kLongestField);
+                    entry.episode = episodeText(open.episodeSystem, trimmed(std::move(entry.episode), kLongestField));
                 }
-                if (kept >= limits.programmes) {
-                    result.error = QStringLiteral("more than %1 programmes").arg(limits.programmes);
+                if (!take(std::move(entry))) {
+                    result.error = stopReason;
                     break;
                 }
+                ++result.programmes;
             }
             open = Open{};
         }
     }
+    return result;
+}
+} // namespace
+
+XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint64 fromMs, qint64 toMs, const Limits &limits)
+{
+    QSet<QString> fullChannels;
+    QStringList warnings;
+    GuideChannels channels;
+    qint64 kept = 0;
+    const auto take = [&](GuideEntry &&entry) {
+        QList<Programme> &list = channels[entry.channel];
+        if (list.size() < limits.perChannel) {
+            list.append(Programme{entry.start, entry.stop, std::move(entry.title)});
+            ++kept;
+        } else if (!fullChannels.contains(entry.channel)) {
+            fullChannels.insert(entry.channel);
+            warnings << QStringLiteral("channel %1 has more than %2 programmes: the rest are left out")
+                            .arg(entry.channel.left(80))
+                            .arg(limits.perChannel);
+        }
+        return kept < limits.programmes;
+    };
+    XmltvResult result = readDocument(
+        source, &channelIds, fromMs, toMs, limits, false, take, [](GuideChannelEntry &&) {},
+        QStringLiteral("more than %1 programmes").arg(limits.programmes));
+    result.channels = std::move(channels);
+    result.warnings = std::move(warnings);
     finish(result.channels, fromMs, toMs, &result.programmes);
     return result;
+}
+
+XmltvResult readEach(QIODevice *source, const QSet<QString> *channelIds, qint64 fromMs, qint64 toMs,
+                     const Limits &limits, XmltvSink &sink)
+{
+    qint64 taken = 0;
+    bool refused = false;
+    const auto take = [&](GuideEntry &&entry) {
+        if (!sink.programme(std::move(entry))) {
+            refused = true;
+            return false;
+        }
+        return ++taken < limits.programmes;
+    };
+    const auto channel = [&](GuideChannelEntry &&entry) {
+        if (sink.channel)
+            sink.channel(std::move(entry));
+    };
+    XmltvResult result = readDocument(source, channelIds, fromMs, toMs, limits, true, take, channel,
+                                      QStringLiteral("more than %1 programmes").arg(limits.programmes));
+    if (refused)
+        result.error = sink.stopReason;
+    return result;
+}
+
+QString episodeText(QStringView system, QStringView text)
+{
+    if (system != u"xmltv_ns")
+        return text.toString();
+    // "season.episode.part", each zero-based and optionally "n/total"; parts may be empty.
+    const QList<QStringView> parts = text.split(u'.');
+    const auto number = [](QStringView part) -> int {
+        bool ok = false;
+        const int n = part.left(part.indexOf(u'/')).trimmed().toInt(&ok);
+        return ok && n >= 0 && n < 100000 ? n + 1 : 0;
+    };
+    const int season = parts.size() > 0 ? number(parts[0]) : 0;
+    const int episode = parts.size() > 1 ? number(parts[1]) : 0;
+    QStringList out;
+    if (season > 0)
+        out << QStringLiteral("S%1").arg(season);
+    if (episode > 0)
+        out << QStringLiteral("E%1").arg(episode);
+    return out.join(u' ');
 }
 
 } // namespace Xmltv

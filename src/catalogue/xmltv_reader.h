@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -29,6 +30,31 @@ struct XmltvResult
     QString error;         // empty when the whole document was read
     QStringList warnings;  // limits that dropped programmes without stopping the read
     bool cancelled = false;
+};
+
+// One programme as read, with what the guide grid shows of it; `stop` 0
+// when the guide gives none (it then runs until the next one starts).
+struct GuideEntry
+{
+    QString channel;
+    qint64 start = 0;
+    qint64 stop = 0;
+    QString title, description, category, episode;
+};
+
+// A <channel> element: its id and display names.
+struct GuideChannelEntry
+{
+    QString id;
+    QStringList names;
+};
+
+// Where a streaming read hands what it reads, in the document's order.
+struct XmltvSink
+{
+    std::function<bool(GuideEntry &&)> programme; // false: a limit is reached, the read stops
+    std::function<void(GuideChannelEntry &&)> channel;
+    QString stopReason; // set by `programme` before it answers false
 };
 
 // Reads an XMLTV guide (plain or gzip-compressed) as a stream, keeping only
@@ -65,6 +91,15 @@ inline XmltvResult read(QIODevice *source, const QSet<QString> &channelIds, qint
     limits.maxPlainBytes = maxPlainBytes;
     return read(source, channelIds, fromMs, toMs, limits);
 }
+// Hands every programme that overlaps [fromMs, toMs) (of `channelIds`, or
+// of every channel when null) to the sink as soon as it is complete, and
+// every channel element; keeps nothing itself. The result's `channels` stay
+// empty and `programmes` counts what the sink took. Faults end the read as
+// for read(); what was handed on before them stays handed on.
+XmltvResult readEach(QIODevice *source, const QSet<QString> *channelIds, qint64 fromMs, qint64 toMs,
+                     const Limits &limits, XmltvSink &sink);
+// An episode-num as people read it: "S2 E5" from xmltv_ns "1.4.", else the text.
+QString episodeText(QStringView system, QStringView text);
 // "20261215183000 +0100" (the offset is optional: then UTC; seconds and
 // minutes may be left off) as milliseconds since the epoch.
 std::optional<qint64> parseTime(QStringView text);

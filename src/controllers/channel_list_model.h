@@ -5,7 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The observable channel list the sidebar shows: replacing its content
-// resets the model, so every view showing it is rebuilt from the top.
+// resets the model, so every view showing it is rebuilt from the top; a
+// newer copy of the same list replaces it row by row instead.
 class ChannelListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,10 +27,16 @@ public:
     void setItems(PlaylistItems items);
     void clear() { setItems({}); }
     bool removeItem(const PlaylistItem *item); // by identity, first occurrence
+    // A newer version of the list shown: the rows at its start and end that
+    // keep their addresses stay where they are (their records replaced), the
+    // rows between are removed and inserted, so a view keeps its position
+    // and current row where those rows still exist.
+    void replaceKeepingRows(PlaylistItems items);
 
 signals:
     void countChanged();
     void contentReplaced();
+    void rowsReplaced(); // by replaceKeepingRows
 
 private:
     PlaylistItems m_items;

@@ -17,6 +17,8 @@ constexpr KeyboardNavigation::KeyBinding kKeys[] = {
     {P::Window, Qt::Key_F, Qt::ControlModifier, A::FocusSearch},
     {P::Window, Qt::Key_Slash, kNone, A::FocusSearch},
     {P::Window, Qt::Key_F6, kNone, A::SwitchPane},
+    {P::Window, Qt::Key_G, kNone, A::ToggleGuide},
+    {P::Window, Qt::Key_R, Qt::ControlModifier, A::ToggleRecording},
     {P::Sidebar, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::VideoButton, Qt::Key_Escape, kNone, A::BackToVideo},
     {P::SearchField, Qt::Key_Down, kNone, A::EnterList},
@@ -178,7 +180,7 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
     }
 
     Action action = actionFor(Place::Window, key, modifiers);
-    if (action == Action::FocusSearch && key == Qt::Key_Slash && takesText(focus))
+    if ((action == Action::FocusSearch || action == Action::ToggleGuide) && takesText(focus))
         action = Action::None; // typed
     // The picture is no tab stop; the pane's buttons are.
     if (action == Action::None)
@@ -195,6 +197,8 @@ bool KeyboardNavigation::windowKey(QQuickWindow *window, int key, Qt::KeyboardMo
             emit sidebarRequested();
         return true;
     case Action::BackToVideo: emit videoRequested(); return true;
+    case Action::ToggleGuide: emit guideRequested(); return true;
+    case Action::ToggleRecording: emit recordingToggleRequested(); return true;
     default: return false;
     }
 }

@@ -37,7 +37,9 @@ public:
         PageDown,
         FirstRow,
         LastRow,
-        PlayRow
+        PlayRow,
+        ToggleGuide,    // the guide grid, opened or closed
+        ToggleRecording // record the channel playing, or stop
     };
     Q_ENUM(Action)
     // Where a key is pressed: the window (unless a text field takes it as
@@ -81,6 +83,8 @@ signals:
     void searchRequested();
     void sidebarRequested();
     void videoRequested();
+    void guideRequested();
+    void recordingToggleRequested();
     // Before Tab moves the focus inside a pane: controls built only on
     // demand (the video's bars) are built now.
     void aboutToTab(QQuickItem *pane);

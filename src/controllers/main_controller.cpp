@@ -27,6 +27,8 @@ MainController::MainController(RemoteController *remote, QObject *parent)
         if (!m_isBrowseMode)
             m_channels.removeItem(item.data()); // its row only: a search in the list stays
     });
+    connect(m_playlistLoader, &PlaylistLoader::progress, &m_listStatus, &ListStatus::onProgress);
+    connect(&m_listStatus, &ListStatus::cancelRequested, this, &MainController::cancelDownload);
 }
 
 MainController::~MainController() = default;
@@ -46,21 +48,24 @@ QCoro::Task<> MainController::onInit()
     m_remote->setStore(m_prefs);
     // 4. backend client, not waited for
     m_remote->connectBackend();
-    // The playlist does not depend on the remote configuration: it downloads
-    // beside it (and while the window draws its first frames) and is taken
-    // up in step 8, as if asked for there.
-    QCoro::Task<PlaylistResult> allChannels = m_playlistLoader->fetchPlaylist(originOf(ListMode::AllChannels).url);
+    // The playlist does not depend on the remote configuration: its kept
+    // copy is read, or it downloads, beside it (and while the window draws
+    // its first frames) and is taken up in step 8, as if asked for there.
+    const ListOrigin allChannelsOrigin = originOf(ListMode::AllChannels);
+    QCoro::Task<PlaylistResult> allChannels = openList(allChannelsOrigin);
     // 5, 6. favourites and history
     m_lists->setStore(m_prefs);
     m_lists->loadFavorites();
     m_lists->loadHistory();
     // 7. remote configuration, waited for; it never fails
     co_await m_remote->loadRemoteConfiguration();
-    // 8. the "All Channels" playlist
-    showPlaylist(co_await std::move(allChannels));
+    // 8. the "All Channels" playlist: its copy, or a newer list come meanwhile
+    if (!(co_await std::move(allChannels)).ok())
+        openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
+    m_listStatus.show(allChannelsOrigin.key);
+    m_channels.setItems(m_caches.value(allChannelsOrigin.key));
     // 9. only a playlist with channels replaces the splash
     if (!channels().isEmpty()) {
-        m_caches[originOf(ListMode::AllChannels).key] = channels();
         m_currentChannels = channels();
         setIsLoading(false);
     }

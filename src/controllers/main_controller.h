@@ -1,5 +1,6 @@
 #pragma once
 #include "controllers/channel_list_model.h"
+#include "controllers/list_status.h"
 #include "playlist/guide_refs.h"
 #include "playlist/stream_options.h"
 #include "controllers/controller.h"
@@ -11,11 +12,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <functional>
+#include <QSet>
 #include <memory>
 #include <optional>
 
 class PlaylistLoader;
 struct PlaylistResult;
+struct ListRefresh;
 class FavoritesHistory;
 class PreferenceStore;
 class RemoteController;
@@ -47,6 +50,8 @@ class MainController : public Controller
     Q_PROPERTY(QVariantList modeMenu READ modeMenu CONSTANT FINAL)
     // The key of the user's source whose list is shown; "" while a mode's is.
     Q_PROPERTY(QString shownSource READ shownSource NOTIFY shownSourceChanged FINAL)
+    // The offline mark and the download bar of the list shown.
+    Q_PROPERTY(ListStatus *listStatus READ listStatus CONSTANT FINAL)
 
 public:
     // The remote side must outlive it. Takes a parent so that QML uses
@@ -127,7 +132,8 @@ public:
     // Shows the list an origin fills, from its cache or downloaded; a later
     // choice of what the list shows takes over.
     QCoro::Task<> chooseList(ListOrigin origin);
-    QCoro::Task<> downloadChannels(ListOrigin origin);
+    // False when the download was cancelled: nothing changed.
+    QCoro::Task<bool> downloadChannels(ListOrigin origin);
     QCoro::Task<PlaylistResult> regionsFromCountries();
     void collectGroupTitles();
     Q_INVOKABLE void filterChannelsByGroupTitle(const QString &title);
@@ -145,6 +151,12 @@ public:
     Q_INVOKABLE void showWholeSource();
     // A source's list is no longer kept (refreshed, edited or removed).
     void forgetList(const QString &key);
+    // --- kept copies of lists (main_controller_copies.cpp) ---
+    // An origin's list, kept as its cache: its copy on disk at once when one
+    // reads (then refreshed in the background, the shown list replaced in
+    // place when a newer one comes), else downloaded. Fails only without a copy.
+    QCoro::Task<PlaylistResult> openList(ListOrigin origin);
+    ListStatus *listStatus() { return &m_listStatus; }
 
     // --- favourites (the favourites list's row menu) ---
     Q_INVOKABLE void removeFromFavoritesAt(int row);
@@ -175,6 +187,16 @@ private:
     void onSearchFieldChanged();
     void setCategories(QStringList titles);
     void setShownSource(std::optional<ListOrigin> origin);
+    static QStringList groupTitlesOf(const PlaylistItems &items);
+    static PlaylistItems filterByName(const PlaylistItems &items, const QString &query);
+    static QStringList filterTitles(const QStringList &titles, const QString &query);
+
+    QCoro::Task<> refreshCopyInBackground(ListOrigin origin, QCoro::Task<ListRefresh> refresh);
+    void takeRefresh(const ListOrigin &origin, ListRefresh &refresh);
+    void retryOfflineList(const ListOrigin &origin);
+    void replaceShownList(const ListOrigin &origin);
+    void cancelDownload(const QString &key, const QString &url);
+    void showAgain(const QString &key); // after a cancelled choice
 
     // Fields, in the controller's documented order (docs/ARCHITECTURE.md, "Controllers' fields").
     RemoteController *m_remote;
@@ -194,4 +216,8 @@ private:
     bool m_isBrowseMode = true;
     quint64 m_listChoice = 0;                // counts the choices of what the list shows; the last one's download shows
     std::optional<ListOrigin> m_shownSource; // the user's source chosen last, while no mode has been since
+    quint64 m_listChoice = 0;                // counts the choices of what the list shows; the last one's download shows
+    std::optional<QString> m_groupShown;     // the group the channels are narrowed to
+    ListStatus m_listStatus;                 // the shown list's offline mark and download
+    QSet<QString> m_cancelled;               // origins whose download the user ended
 };

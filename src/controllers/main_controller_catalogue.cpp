@@ -26,38 +26,54 @@ QCoro::Task<> MainController::loadListAsync()
 QCoro::Task<> MainController::chooseList(ListOrigin origin)
 {
     const quint64 choice = ++m_listChoice;
+    const QString shownBefore = m_listStatus.shownKey();
+    m_listStatus.show(origin.key);
     m_searchController.clear();
     setIsListLoading(true);
-    co_await downloadChannels(origin);
+    const bool shown = co_await downloadChannels(origin);
     // A later choice owns what is shown: this one only filled its cache.
     if (choice != m_listChoice)
         co_return;
-    setShowChannels(!origin.grouped);
+    if (shown)
+        setShowChannels(!origin.grouped);
+    else
+        showAgain(shownBefore);
     setIsListLoading(false);
 }
 
-QCoro::Task<> MainController::downloadChannels(ListOrigin origin)
+QCoro::Task<bool> MainController::downloadChannels(ListOrigin origin)
 {
     const quint64 choice = m_listChoice;
     if (m_caches.value(origin.key).isEmpty()) {
-        // Named first: g++ 12 mishandles co_await inside a conditional expression.
-        QCoro::Task<PlaylistResult> fetching =
-            origin.fetch ? origin.fetch() : m_playlistLoader->fetchPlaylist(origin.url);
-        PlaylistResult result = co_await std::move(fetching);
-        if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404)
+        PlaylistResult result;
+        if (origin.fetch) {
+            // Named first: g++ 12 mishandles co_await on a temporary made in the expression.
+            QCoro::Task<PlaylistResult> fetching = origin.fetch();
+            result = co_await std::move(fetching);
+        } else {
+            result = co_await openList(origin);
+        }
+        if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404) {
             result = co_await regionsFromCountries();
-        if (result.ok())
-            keepPlaylist(origin.key, result);
+            if (result.ok())
+                keepPlaylist(origin.key, result);
+        }
         if (choice != m_listChoice)
-            co_return; // the user has chosen something else meanwhile
+            co_return true; // the user has chosen something else meanwhile
+        if (!result.ok() && m_cancelled.remove(origin.key))
+            co_return false;
         if (!result.ok())
             openDialog(errorDialog(result.userMessage.isEmpty() ? tr("An error occurred while loading the playlist.")
                                                                 : result.userMessage));
+    } else if (m_listStatus.isOffline(origin.key) && !m_listStatus.isDownloading(origin.key)) {
+        retryOfflineList(origin); // its copy stays shown meanwhile
     }
     m_channels.setItems(m_caches.value(origin.key)); // empty after a failed or empty download
+    m_groupShown.reset();
     if (origin.grouped || origin.isSource())
         collectGroupTitles();
     m_currentChannels = channels();
+    co_return true;
 }
 
 // The collection has stopped publishing its region playlist: the regions are
@@ -81,11 +97,11 @@ QCoro::Task<PlaylistResult> MainController::regionsFromCountries()
     co_return result;
 }
 
-void MainController::collectGroupTitles()
+QStringList MainController::groupTitlesOf(const PlaylistItems &items)
 {
     QSet<QString> seen;
     QStringList titles;
-    for (const PlaylistItemPtr &item : channels()) {
+    for (const PlaylistItemPtr &item : items) {
         if (!seen.contains(item->groupTitle())) {
             seen.insert(item->groupTitle());
             titles << item->groupTitle();
@@ -93,8 +109,13 @@ void MainController::collectGroupTitles()
     }
     // QString's operator< compares UTF-16 code units: "News" < "music", "" first.
     std::sort(titles.begin(), titles.end());
-    m_allCategories = titles;
-    setCategories(std::move(titles));
+    return titles;
+}
+
+void MainController::collectGroupTitles()
+{
+    m_allCategories = groupTitlesOf(channels());
+    setCategories(m_allCategories);
 }
 
 void MainController::filterChannelsByGroupTitle(const QString &title)
@@ -106,6 +127,7 @@ void MainController::filterChannelsByGroupTitle(const QString &title)
             narrowed << item;
     m_channels.setItems(narrowed);
     m_currentChannels = channels();
+    m_groupShown = title;
     setShowChannels(true);
 }
 
@@ -126,7 +148,7 @@ static bool matches(const QString &text, const QString &loweredQuery, bool query
     return text.toLower().contains(loweredQuery);
 }
 
-static PlaylistItems filterByName(const PlaylistItems &items, const QString &query)
+PlaylistItems MainController::filterByName(const PlaylistItems &items, const QString &query)
 {
     if (query.isEmpty())
         return items;
@@ -139,22 +161,27 @@ static PlaylistItems filterByName(const PlaylistItems &items, const QString &que
     return out;
 }
 
+QStringList MainController::filterTitles(const QStringList &titles, const QString &query)
+{
+    if (query.isEmpty())
+        return titles;
+    const QString q = query.toLower();
+    const bool ascii = isAscii(q);
+    QStringList out;
+    for (const QString &title : titles)
+        if (matches(title, q, ascii))
+            out << title;
+    return out;
+}
+
 void MainController::search(const QString &query)
 {
     if (!m_isBrowseMode) {
         m_channels.setItems(filterByName(m_lists->favorites(), query));
     } else if (m_showChannels) {
         m_channels.setItems(filterByName(m_currentChannels, query));
-    } else if (query.isEmpty()) {
-        setCategories(m_allCategories);
     } else {
-        const QString q = query.toLower();
-        const bool ascii = isAscii(q);
-        QStringList out;
-        for (const QString &title : m_allCategories)
-            if (matches(title, q, ascii))
-                out << title;
-        setCategories(std::move(out));
+        setCategories(filterTitles(m_allCategories, query));
     }
     pulse();
 }
@@ -174,6 +201,8 @@ void MainController::toggleSearchMode(bool browse)
 {
     ++m_listChoice; // a download still running no longer decides the list
     setShownSource(std::nullopt);
+    m_listStatus.show(browse ? originOf(ListMode::AllChannels).key : QString());
+    m_groupShown.reset();
     setIsBrowseMode(browse);
     m_searchController.clear();
     m_channels.clear();

@@ -2,6 +2,7 @@
 
 #include "base/debug_log.h"
 #include "catalogue/guide_cache.h"
+#include "catalogue/guide_store.h"
 #include "controllers/video_player_controller.h"
 
 #include <QCoreApplication>
@@ -18,28 +19,56 @@ namespace {
 constexpr int kRefreshMs = 3 * 3600 * 1000; // moves the kept window on; the cache decides what to download
 constexpr int kLongestWaitMs = 3600 * 1000;
 
-// Reads a guide file on a thread of Qt's pool: a large guide takes seconds.
-// The program's end waits for the pool, so the read gives up at once when
-// `cancel` is set.
-QFuture<XmltvResult> readInBackground(const QString &path, const QSet<QString> &ids, qint64 fromMs, qint64 toMs,
-                                      std::shared_ptr<const std::atomic<bool>> cancel)
+// Runs `work` on a thread of Qt's pool and hands its result back.
+template<typename T, typename Work> QFuture<T> inBackground(Work work)
 {
-    auto promise = std::make_shared<QPromise<XmltvResult>>();
-    QFuture<XmltvResult> future = promise->future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, ids, fromMs, toMs, cancel] {
-        XmltvResult result;
-        QFile file(path);
-        Xmltv::Limits limits;
-        limits.cancel = cancel.get();
-        if (file.open(QIODevice::ReadOnly))
-            result = Xmltv::read(&file, ids, fromMs, toMs, limits);
-        else
-            result.error = file.errorString();
-        promise->addResult(std::move(result));
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
         promise->finish();
     });
     return future;
+}
+
+// Imports a downloaded guide into the store unless the store holds this
+// very body already. A large guide takes seconds; the program's end waits
+// for the pool, so the read gives up at once when `cancel` is set.
+QFuture<GuideStore::Import> importInBackground(const QString &storePath, const QString &url, qint64 version,
+                                               const QString &path, std::shared_ptr<const std::atomic<bool>> cancel)
+{
+    return inBackground<GuideStore::Import>([=] {
+        GuideStore::Import result;
+        GuideStore store(storePath);
+        if (!store.isOpen()) {
+            result.storeError = store.error();
+            return result;
+        }
+        if (version != 0 && store.version(url) == version) {
+            result.committed = true; // nothing new
+            return result;
+        }
+        QFile file(path);
+        Xmltv::Limits limits;
+        limits.cancel = cancel.get();
+        limits.maxPlainBytes = GuideStore::kLargestPlainBytes;
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.read.error = file.errorString();
+            return result;
+        }
+        return store.import(url, version, &file, QDateTime::currentMSecsSinceEpoch(), limits);
+    });
+}
+
+QFuture<GuideChannels> windowInBackground(const QString &storePath, const QStringList &urls, const QSet<QString> &ids,
+                                          qint64 fromMs, qint64 toMs)
+{
+    return inBackground<GuideChannels>([=] {
+        if (!QFile::exists(storePath))
+            return GuideChannels{};
+        return GuideStore(storePath).window(urls, ids, fromMs, toMs);
+    });
 }
 
 void logLine(const QString &url, const QString &what)
@@ -58,6 +87,8 @@ ProgrammeGuide::ProgrammeGuide(QObject *parent) : QObject(parent)
     connect(&m_boundary, &QTimer::timeout, this, &ProgrammeGuide::updateShown);
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, [this] { load(); });
+    m_window.setInterval(kWindowRefreshMs);
+    connect(&m_window, &QTimer::timeout, this, [this] { readWindow(); });
     // The application waits for the pool before it frees its children, this
     // one among them: a guide being read must stop as the event loop ends.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -97,6 +128,14 @@ void ProgrammeGuide::attach(VideoPlayerController *controller)
     updateShown();
 }
 
+QString ProgrammeGuide::storePath() const
+{
+    const QString folder = m_cacheFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                                         QStringLiteral("/guides")
+                                                   : m_cacheFolder;
+    return GuideStore::pathIn(folder);
+}
+
 void ProgrammeGuide::setCacheFolder(const QString &folder)
 {
     m_cacheFolder = folder;
@@ -117,8 +156,35 @@ void ProgrammeGuide::addPlaylist(const GuideRefs &refs)
         m_saidNone = true; // said once a run
         DebugLog::write(logControllers(), QStringLiteral("Programme guide: the playlist names none"));
     }
-    if (news && !m_urls.isEmpty())
+    if (news && !m_urls.isEmpty()) {
         m_loadTimer.start();
+        if (!m_readStore) { // what earlier runs stored is shown before anything is downloaded
+            m_readStore = true;
+            readWindow();
+        }
+    }
+}
+
+QCoro::Task<> ProgrammeGuide::readWindow()
+{
+    const QPointer<ProgrammeGuide> self(this);
+    const int revision = m_revision;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QFuture<GuideChannels> read =
+        windowInBackground(storePath(), m_urls, m_schedule.channelIds(), now, now + kWindowAheadMs);
+    GuideChannels window = co_await read;
+    // A load that ended meanwhile showed a newer window.
+    if (self && m_revision == revision && (!window.isEmpty() || !m_schedule.isEmpty()))
+        showWindow(std::move(window));
+}
+
+void ProgrammeGuide::showWindow(GuideChannels window)
+{
+    m_schedule.setProgrammes(std::move(window));
+    m_window.start();
+    ++m_revision;
+    emit guideChanged();
+    updateShown();
 }
 
 QCoro::Task<> ProgrammeGuide::load()
@@ -138,39 +204,50 @@ QCoro::Task<> ProgrammeGuide::load()
     const QPointer<ProgrammeGuide> self(this);
     const QPointer<GuideCache> cache(m_cache);
     const QStringList urls = m_urls;
-    const QSet<QString> ids = m_schedule.channelIds();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    GuideChannels merged;
+    const QString storePath = GuideStore::pathIn(m_cacheFolder);
     for (const QString &url : urls) {
         const GuideFile file = co_await cache->fetch(url);
         if (!self || !cache)
             co_return;
         if (!file.error.isEmpty())
-            logLine(url,
-                    file.error + (file.path.isEmpty() ? QString() : QString::fromUtf8(" (the copy kept is used)")));
+            logLine(url, file.error + (file.path.isEmpty() ? QString::fromUtf8("")
+                                                           : QString::fromUtf8(" (the copy kept is used)")));
         if (file.path.isEmpty())
             continue;
-        XmltvResult read = co_await readInBackground(file.path, ids, now - kKeepBeforeMs, now + kKeepAfterMs, m_cancel);
-        if (!self || read.cancelled)
+        QFuture<GuideStore::Import> importing =
+            importInBackground(storePath, url, cache->bodyVersion(url), file.path, m_cancel);
+        GuideStore::Import imported = co_await importing;
+        if (!self || imported.read.cancelled)
             co_return; // the program is closing: no further guide, nothing shown
-        for (const QString &warning : read.warnings)
+        for (const QString &warning : imported.read.warnings)
             logLine(url, warning);
-        if (!read.error.isEmpty())
-            logLine(url, read.error + QString::fromUtf8(" (%1 programmes read before it kept)").arg(read.programmes));
-        // A channel several guides list keeps the first guide's programmes.
-        for (auto it = read.channels.begin(); it != read.channels.end(); ++it)
-            if (!merged.contains(it.key()))
-                merged.insert(it.key(), std::move(it.value()));
+        if (!imported.storeError.isEmpty())
+            logLine(url, QString::fromUtf8("not stored: ") + imported.storeError);
+        else if (!imported.read.error.isEmpty())
+            logLine(url, imported.read.error +
+                             QString::fromUtf8(" (%1 programmes read before it kept)").arg(imported.read.programmes));
     }
-    // Once a run, after the first load: the folder of guides stays within its size.
+    // Once a run, after the first load: the folder of guides and the store
+    // stay within their sizes, and the store keeps the guides the folder does.
     if (!m_pruned) {
         m_pruned = true;
-        QThreadPool::globalInstance()->start([folder = m_cacheFolder, urls] { GuideCache::prune(folder, urls); });
+        QThreadPool::globalInstance()->start([folder = m_cacheFolder, storePath, urls] {
+            GuideCache::prune(folder, urls);
+            GuideStore store(storePath);
+            QStringList keep = urls;
+            for (const QString &address : store.addresses())
+                if (QFile::exists(GuideCache::bodyPathIn(folder, address)))
+                    keep << address;
+            store.prune(keep, QDateTime::currentMSecsSinceEpoch());
+        });
     }
-    m_schedule.setProgrammes(std::move(merged));
-    ++m_revision;
-    emit guideChanged();
-    updateShown();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QFuture<GuideChannels> reading =
+        windowInBackground(storePath, urls, m_schedule.channelIds(), now, now + kWindowAheadMs);
+    GuideChannels window = co_await reading;
+    if (!self)
+        co_return;
+    showWindow(std::move(window));
     m_loading = false;
     emit loadFinished();
     if (m_loadAgain) {

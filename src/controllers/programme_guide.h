@@ -35,8 +35,10 @@ class ProgrammeGuide : public QObject
 public:
     static constexpr int kLoadDelayMs = 1500; // after a list is shown
     static constexpr int kProgressTickMs = 30 * 1000;
-    static constexpr qint64 kKeepBeforeMs = 2 * 3600 * 1000;
-    static constexpr qint64 kKeepAfterMs = 24 * 3600 * 1000;
+    // Now and next come from the store through a window of the programmes
+    // ahead kept in memory, read again well before its end.
+    static constexpr qint64 kWindowAheadMs = 4 * 3600 * 1000;
+    static constexpr int kWindowRefreshMs = 15 * 60 * 1000;
 
     // Takes a parent so that QML uses create() instead of constructing its own.
     explicit ProgrammeGuide(QObject *parent);
@@ -49,8 +51,14 @@ public:
     // A playlist was shown: its guide addresses and channel ids. A load
     // starts a moment later if either brought anything new.
     void addPlaylist(const GuideRefs &refs);
-    // Where downloaded guides are kept (default: the cache folder's "guides").
+    // Where downloaded guides are kept (default: the cache folder's "guides"),
+    // and the store beside them.
     void setCacheFolder(const QString &folder);
+    QString storePath() const;
+    // The guide addresses in their order (a channel takes the first guide's programmes).
+    QStringList addresses() const { return m_urls; }
+    // The guide channel of a stream address; "" when no playlist names one.
+    QString channelIdOf(const QString &link) const { return m_schedule.channelIdOf(link); }
 
     bool hasNow() const { return m_shown.now.has_value(); }
     QString nowTitle() const { return m_shown.now ? m_shown.now->title : QString(); }
@@ -72,6 +80,8 @@ signals:
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> readWindow(); // the programmes ahead, from the store
+    void showWindow(GuideChannels window);
     void updateShown();
     QString currentLink() const;
 
@@ -84,7 +94,9 @@ private:
     QTimer m_loadTimer;
     QTimer m_boundary; // the shown programme's end, or the progress tick
     QTimer m_refresh;  // guides older than their age limit are asked for again
+    QTimer m_window;   // the programmes ahead read again from the store
     int m_revision = 0;
+    bool m_readStore = false; // the store was read at this run's first playlist
     bool m_loading = false;
     bool m_loadAgain = false;
     bool m_saidNone = false;

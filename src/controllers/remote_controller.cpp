@@ -22,7 +22,14 @@ RemoteController::RemoteController(QObject *parent)
     m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
-RemoteController::~RemoteController() = default;
+RemoteController::~RemoteController()
+{
+    // Lookups still waiting end here, while everything they touch is alive;
+    // they see m_closing and change nothing.
+    m_closing = true;
+    if (m_client)
+        m_client->abortPending();
+}
 
 RemoteController *RemoteController::create(QQmlEngine *, QJSEngine *)
 {
@@ -63,7 +70,8 @@ void RemoteController::connectBackend()
 QCoro::Task<> RemoteController::loadRemoteConfiguration()
 {
     BackendResult<RemoteDocument> document = co_await m_databases->getDocument();
-    applyRemoteConfig(document);
+    if (!m_closing)
+        applyRemoteConfig(document);
 }
 
 void RemoteController::applyRemoteConfig(const BackendResult<RemoteDocument> &document)

@@ -122,4 +122,5 @@ private:
     bool m_hasMessage = false;
     bool m_hasUnreadMessage = false;
     UrlOpener m_urlOpener;
+    bool m_closing = false; // set by the destructor: answers that come after change nothing
 };

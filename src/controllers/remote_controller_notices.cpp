@@ -11,7 +11,8 @@ QCoro::Task<> RemoteController::loadNotices(QString type)
 {
     QStringList queries(equal(type));
     BackendResult<RemoteDocumentList> list = co_await m_databases->listDocuments(std::move(queries));
-    applyMessageLookup(type, list);
+    if (!m_closing)
+        applyMessageLookup(type, list);
 }
 
 void RemoteController::applyMessageLookup(const QString &type, const BackendResult<RemoteDocumentList> &list)
@@ -74,7 +75,8 @@ QCoro::Task<> RemoteController::showMessage()
 {
     QStringList queries(equal(QString::fromLatin1("message")));
     BackendResult<RemoteDocumentList> list = co_await m_databases->listDocuments(std::move(queries));
-    applyShowMessage(list);
+    if (!m_closing)
+        applyShowMessage(list);
 }
 
 void RemoteController::applyShowMessage(const BackendResult<RemoteDocumentList> &list)

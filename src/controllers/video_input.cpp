@@ -21,6 +21,8 @@ constexpr VideoInput::KeyBinding kKeys[] = {
     {Qt::Key_I, A::SeekBy, +10},
     {Qt::Key_Left, A::SeekBy, -2},
     {Qt::Key_Right, A::SeekBy, +2},
+    {Qt::Key_Left, A::SeekBy, -30, true},
+    {Qt::Key_Right, A::SeekBy, +30, true},
     {Qt::Key_Up, A::StepVolume, +1},
     {Qt::Key_Down, A::StepVolume, -1},
     {Qt::Key_F, A::ToggleFullscreen},
@@ -35,12 +37,20 @@ constexpr VideoInput::KeyBinding kKeys[] = {
 
 std::span<const VideoInput::KeyBinding> VideoInput::keyTable() { return kKeys; }
 
-const VideoInput::KeyBinding *VideoInput::bindingFor(int key)
+const VideoInput::KeyBinding *VideoInput::bindingFor(int key, int modifiers)
 {
-    for (const KeyBinding &b : kKeys)
-        if (b.key == key)
+    // A row for the key with Shift, when Shift is held; otherwise the plain row.
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const KeyBinding *plain = nullptr;
+    for (const KeyBinding &b : kKeys) {
+        if (b.key != key)
+            continue;
+        if (b.shift == shift)
             return &b;
-    return nullptr;
+        if (!b.shift)
+            plain = &b;
+    }
+    return plain;
 }
 
 VideoInput::VideoInput(QObject *parent) : QObject(parent), m_lastClickMs(QDateTime::currentMSecsSinceEpoch())
@@ -117,7 +127,7 @@ bool VideoInput::keyPressed(int key, int modifiers)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    const KeyBinding *binding = bindingFor(key);
+    const KeyBinding *binding = bindingFor(key, modifiers);
     if (!binding)
         return false;
     perform(*binding);
@@ -138,7 +148,7 @@ void VideoInput::perform(const KeyBinding &binding)
     case Action::Play: p->play(); break;
     case Action::Pause: p->pause(); break;
     case Action::PlayOrPause: p->playOrPause(); break;
-    case Action::SeekBy: p->seek(p->position() + binding.amount); break;
+    case Action::SeekBy: m_controller->timeshift()->seekBy(binding.amount); break;
     case Action::StepVolume: m_controller->volume()->step(int(binding.amount)); break;
     case Action::StepChannel: ChannelZapping::step(m_controller, int(binding.amount)); break;
     case Action::BackToPrevious: ChannelZapping::back(m_controller); break;

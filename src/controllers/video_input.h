@@ -43,9 +43,10 @@ public:
         int key;
         Action action;
         double amount = 0;
+        bool shift = false; // held with Shift (the other rows take the key with or without it)
     };
     static std::span<const KeyBinding> keyTable();
-    static const KeyBinding *bindingFor(int key); // nullptr: not ours
+    static const KeyBinding *bindingFor(int key, int modifiers = 0); // nullptr: not ours
 
     static constexpr qint64 kDoubleClickMs = 400;
 

@@ -28,7 +28,9 @@ VideoPlayerController::VideoPlayerController(MainController *mainController, Fav
       m_lists(lists),
       m_fileToOpen(std::move(fileToOpen)),
       m_player(new MediaPlayer(this)),
-      m_volume(new VolumeControl(m_player, this))
+      m_volume(new VolumeControl(m_player, this)),
+      m_timeshift(new LiveTimeshift(m_player, this)),
+      m_recorder(new ChannelRecorder(this))
 {
     if (!m_lists)
         return;
@@ -82,7 +84,19 @@ QCoro::Task<> VideoPlayerController::onPlayerError(QString message)
         setIsUnavailable(true);
 }
 
-void VideoPlayerController::onClose() { m_player->dispose(); }
+void VideoPlayerController::onClose()
+{
+    m_recorder->stop(); // the file is finished before the program ends
+    m_player->dispose();
+}
+
+void VideoPlayerController::toggleRecording()
+{
+    if (m_recorder->recording())
+        m_recorder->stop();
+    else
+        m_recorder->start(m_currentName, m_player->openedAddress(), m_player->openedOptions(), m_player->fileFormat());
+}
 
 QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
 {

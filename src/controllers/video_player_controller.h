@@ -1,5 +1,7 @@
 #pragma once
+#include "controllers/channel_recorder.h"
 #include "controllers/controller.h"
+#include "controllers/live_timeshift.h"
 #include "controllers/volume_control.h"
 #include "models/playlist_item.h"
 #include "player/file_options.h"
@@ -28,6 +30,8 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(bool isUnavailable READ isUnavailable NOTIFY isUnavailableChanged FINAL)
     Q_PROPERTY(MediaPlayer *player READ player CONSTANT FINAL)
     Q_PROPERTY(VolumeControl *volume READ volume CONSTANT FINAL)
+    Q_PROPERTY(LiveTimeshift *timeshift READ timeshift CONSTANT FINAL)
+    Q_PROPERTY(ChannelRecorder *recorder READ recorder CONSTANT FINAL)
     Q_PROPERTY(VideoSurface *videoController READ videoController NOTIFY videoControllerChanged FINAL)
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
 
@@ -50,11 +54,15 @@ public:
     QCoro::Task<> selectVideo(PlaylistItemPtr item);
     Q_INVOKABLE void selectHistoryAt(int index); // a tile of the history strip
     Q_INVOKABLE void toggleFavorite();
+    // Starts recording the channel playing, or stops the recording.
+    Q_INVOKABLE void toggleRecording();
 
     MainController *mainController() const { return m_mainController; }
     const PlaylistItemPtr &currentItem() const { return m_currentItem; }
     MediaPlayer *player() const { return m_player; }
     VolumeControl *volume() const { return m_volume; }
+    LiveTimeshift *timeshift() const { return m_timeshift; }
+    ChannelRecorder *recorder() const { return m_recorder; }
     VideoSurface *videoController() const { return m_videoController; }
     QString currentName() const { return m_currentName; }
     bool isFavorite() const { return m_isFavorite; }
@@ -85,7 +93,9 @@ private:
     FileToOpenFor m_fileToOpen;
     PlaylistItemPtr m_currentItem;
     MediaPlayer *m_player;
-    VolumeControl *m_volume; // the volume asked for and the mute button's memory
+    VolumeControl *m_volume;    // the volume asked for and the mute button's memory
+    LiveTimeshift *m_timeshift; // seeking, and how far behind live
+    ChannelRecorder *m_recorder;
     QPointer<VideoSurface> m_videoController;
     QString m_currentName;
     bool m_isFavorite = false;

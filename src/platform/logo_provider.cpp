@@ -80,11 +80,29 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
         fetch->waits.append(wait);
         return;
     }
+    m_inFlight.insert(key, Fetch{nullptr, {wait}});
+    const QString server = serverOf(url);
+    if (m_sentTo.value(server) < kFetchesPerServer)
+        send(key);
+    else
+        m_waiting[server].append(key);
+}
+
+QString LogoLoader::serverOf(const QUrl &url)
+{
+    return url.scheme() + QStringLiteral("://") + url.host() + u':' +
+           QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
+}
+
+void LogoLoader::send(const QString &key)
+{
+    const QUrl url(key);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
     new ReplyLimits(reply, kLimits, reply); // a breach aborts it: a failure, the placeholder stays
-    m_inFlight.insert(key, Fetch{reply, {wait}});
+    m_inFlight[key].reply = reply;
+    ++m_sentTo[serverOf(url)];
     connect(reply, &QNetworkReply::requestSent, this, [this, reply, key] {
         if (auto fetch = m_inFlight.find(key); fetch != m_inFlight.end() && fetch->reply == reply)
             fetch->sent = true;
@@ -92,9 +110,24 @@ void LogoLoader::load(const QUrl &url, const LogoWaitPtr &wait)
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
 }
 
+// A fetch of this server ended: the oldest one still wanted takes its place.
+void LogoLoader::startWaiting(const QString &server)
+{
+    if (--m_sentTo[server] <= 0)
+        m_sentTo.remove(server);
+    auto queue = m_waiting.find(server);
+    if (queue == m_waiting.end())
+        return;
+    const QString next = queue->takeFirst();
+    if (queue->isEmpty())
+        m_waiting.erase(queue);
+    send(next);
+}
+
 void LogoLoader::finished(QNetworkReply *reply, const QString &key)
 {
     reply->deleteLater();
+    startWaiting(serverOf(reply->request().url()));
     auto fetch = m_inFlight.find(key);
     if (fetch == m_inFlight.end() || fetch->reply != reply)
         return; // aborted: nobody waits, and it is no failure of the logo
@@ -153,10 +186,19 @@ void LogoLoader::cancel(const QUrl &url, const LogoWaitPtr &wait)
     if (fetch == m_inFlight.end())
         return;
     fetch->waits.removeOne(wait);
-    if (fetch->waits.isEmpty() && !fetch->sent) {
-        QNetworkReply *reply = fetch->reply;
-        m_inFlight.erase(fetch);
-        reply->abort();
+    if (!fetch->waits.isEmpty() || fetch->sent)
+        return;
+    QNetworkReply *reply = fetch->reply;
+    m_inFlight.erase(fetch);
+    if (reply) {
+        reply->abort(); // its end hands its place to the next one waiting
+        return;
+    }
+    const QString server = serverOf(url);
+    if (auto queue = m_waiting.find(server); queue != m_waiting.end()) {
+        queue->removeOne(url.toString());
+        if (queue->isEmpty())
+            m_waiting.erase(queue);
     }
 }
 

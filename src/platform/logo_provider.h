@@ -49,6 +49,10 @@ public:
     static constexpr int kLargestSide = 4096;
     // 10 s to connect, for the head and between bytes, 30 s in all.
     static constexpr ReadLimits kLimits{10'000, 10'000, 10'000, 30'000, kLargestLogo};
+    // Fetches handed to the network at once per server, as many as Qt opens
+    // connections to one server. The rest wait here, where no clock runs: a
+    // logo queued behind slow ones is not timed out before it was even sent.
+    static constexpr int kFetchesPerServer = 6;
     // The disk cache is trimmed again after this much has been written to it.
     static constexpr qint64 kPruneAfterBytes = 32 << 20;
     // The logos kept on disk: thousands of them, mostly tens of kilobytes.
@@ -69,11 +73,14 @@ public:
 private:
     struct Fetch
     {
-        class QNetworkReply *reply = nullptr;
+        class QNetworkReply *reply = nullptr; // none while it waits for its turn
         QList<LogoWaitPtr> waits;
         bool sent = false;
     };
     QString diskPath(const QString &key) const;
+    static QString serverOf(const QUrl &url);
+    void send(const QString &key);
+    void startWaiting(const QString &server);
     void finished(QNetworkReply *reply, const QString &key);
     void keptOnDisk(qint64 bytes);
 
@@ -81,7 +88,9 @@ private:
     QNetworkAccessManager m_network;
     QCache<QString, QByteArray> m_memory;
     QSet<QString> m_failed;
-    QHash<QString, Fetch> m_inFlight;
+    QHash<QString, Fetch> m_inFlight;      // by address, sent or waiting for its turn
+    QHash<QString, int> m_sentTo;          // fetches handed to the network, by server
+    QHash<QString, QStringList> m_waiting; // addresses waiting for their turn, by server, oldest first
     qint64 m_writtenSincePrune = 0;
 };
 

@@ -2,10 +2,13 @@
 
 #include "base/assign_if_changed.h"
 #include "base/debug_log.h"
+#include "base/settings.h"
 #include "player/mpv_properties.h"
 #include "player/video_surface.h"
 
+#include <QDir>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <QTimer>
 #include <limits>
 #include <mpv/client.h>
@@ -34,16 +37,18 @@ const char *const kInitialProperties[][2] = {
     {"osd-level", "0"},
     {"demuxer-max-bytes", "33554432"},
     {"demuxer-max-back-bytes", "33554432"},
+    // The live buffer: what was received stays seekable, its packets in a
+    // file (the folder is set at creation) and only their index in memory,
+    // which the two limits above now bound. The file is removed from the
+    // folder as it is made, and freed when the stream is closed.
+    {"cache", "yes"},
+    {"cache-on-disk", "yes"},
+    // Reading ahead, paused or not, goes as far as the buffer reaches back:
+    // a live channel paused goes on arriving for that long, a film is
+    // fetched no further ahead.
+    {"cache-secs", "1800"},
     {"vo", "null"},
-    // What FFmpeg may open inside a stream (HLS lists, segments and keys,
-    // RTSP's transports): the network only, never a file a remote list
-    // names. "data" stays for keys and segments written into the list
-    // itself; it reads nothing but the list's own text. FFmpeg's picky
-    // extension check (present since the 2025 fixes) refuses segments
-    // named ".php" or ".jpg" even over HTTP; what it guarded against, a
-    // local file read in a chosen format, the list above already rules out.
-    {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,extension_picky=0,"
-                       "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]"},
+    {"demuxer-lavf-o", MpvOption::NetworkOnlyDemuxer},
     // An m3u or pls over the network names only network streams (libmpv's
     // default; the address policy keeps the first file on the network).
     {"load-unsafe-playlists", "no"},
@@ -76,7 +81,11 @@ enum Observed : uint64_t {
     EofReached,
     IdleActive,
     SubText,
-    SecondarySubText
+    SecondarySubText,
+    Seekable,
+    Duration,
+    CacheState,
+    FileFormat
 };
 // What is observed, in this order; the id comes back with each change.
 struct ObservedProperty
@@ -96,12 +105,17 @@ const ObservedProperty kObserved[] = {
     {IdleActive, MpvProperty::IdleActive, MPV_FORMAT_FLAG},
     {SubText, MpvProperty::SubText, MPV_FORMAT_NODE},
     {SecondarySubText, MpvProperty::SecondarySubText, MPV_FORMAT_NODE},
+    {Seekable, MpvProperty::Seekable, MPV_FORMAT_FLAG},
+    {Duration, MpvProperty::Duration, MPV_FORMAT_DOUBLE},
+    {CacheState, MpvProperty::DemuxerCacheState, MPV_FORMAT_NODE},
+    {FileFormat, MpvProperty::FileFormat, MPV_FORMAT_STRING},
 };
 const uint64_t kLoadHook = 100;
 
 using MpvNode::member;
 
 int64_t intValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0; }
+double doubleValue(const mpv_node *node) { return node && node->format == MPV_FORMAT_DOUBLE ? node->u.double_ : 0; }
 
 // A side of the picture as the stream reports it; 0 (absent) when it is none.
 int pictureSide(const mpv_node *node)
@@ -111,7 +125,7 @@ int pictureSide(const mpv_node *node)
 }
 } // namespace
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent), m_diskBudget(Settings::timeshiftDiskBudget())
 {
     MpvLibrary::whenLoaded(this, [this] { create(); }); // the GUI thread goes on meanwhile
 }
@@ -159,6 +173,9 @@ void MediaPlayer::create()
         this);
     for (const auto &p : kInitialProperties)
         mpv_set_property_string(m_mpv, p[0], p[1]);
+    const QString folder = bufferFolder();
+    QDir().mkpath(folder);
+    mpv_set_property_string(m_mpv, "cache-dir", QFile::encodeName(folder).constData());
     for (const auto &p : kObserved)
         mpv_observe_property(m_mpv, p.id, p.name, p.format);
     // "warn" rather than "error": a stream whose segments vanish only warns
@@ -181,6 +198,11 @@ QCoro::Task<mpv_handle *> MediaPlayer::handle()
 }
 
 VideoSurface *MediaPlayer::surface() const { return m_surface; }
+
+QString MediaPlayer::bufferFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/timeshift");
+}
 
 void MediaPlayer::setSurface(VideoSurface *surface) { m_surface = surface; }
 
@@ -318,6 +340,30 @@ void MediaPlayer::onPropertyChange(const mpv_event &event)
                 setDisplaySize(w, h);
         }
         break;
+    case Seekable: {
+        const bool known = prop->format == MPV_FORMAT_FLAG;
+        const bool seekable = known && *static_cast<int *>(prop->data);
+        if (known != m_seekableKnown || seekable != m_seekable) {
+            m_seekableKnown = known;
+            m_seekable = seekable;
+            emit seekableChanged();
+        }
+        break;
+    }
+    case Duration: {
+        const double d = prop->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(prop->data) : 0;
+        if (assignIfChanged(m_duration, d))
+            emit durationChanged();
+        break;
+    }
+    case CacheState:
+        if (prop->format == MPV_FORMAT_NODE)
+            onCacheState(*static_cast<const mpv_node *>(prop->data));
+        break;
+    case FileFormat:
+        m_fileFormat =
+            prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char **>(prop->data)) : QString();
+        break;
     case SubText:
     case SecondarySubText:
         if (prop->format == MPV_FORMAT_NODE) {
@@ -330,6 +376,61 @@ void MediaPlayer::onPropertyChange(const mpv_event &event)
             setSubtitle(event.reply_userdata == SubText ? 0 : 1, QString());
         }
         break;
+    }
+}
+
+void MediaPlayer::onCacheState(const mpv_node &state)
+{
+    // The range the position is in; before the first frame, the latest.
+    double start = 0, end = 0;
+    bool holdsPosition = false;
+    if (const mpv_node *ranges = member(state, "seekable-ranges"); ranges && ranges->format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < ranges->u.list->num; ++i) {
+            const mpv_node &r = ranges->u.list->values[i];
+            const double s = doubleValue(member(r, "start")), e = doubleValue(member(r, "end"));
+            const bool holds = m_position >= s - 1 && m_position <= e + 1;
+            if (holdsPosition && !holds)
+                continue;
+            if (holds > holdsPosition || e > end) {
+                start = s;
+                end = e;
+                holdsPosition = holds;
+            }
+        }
+    }
+    m_bufferBytesOnDisk = intValue(member(state, "file-cache-bytes"));
+    if (start != m_bufferStart || end != m_bufferEnd) {
+        m_bufferStart = start;
+        m_bufferEnd = end;
+        emit bufferChanged();
+    }
+    // libmpv never reuses the file's space while the stream is open: a live
+    // stream past the budget starts a new file at the live edge.
+    if (live() && m_bufferBytesOnDisk > m_diskBudget && !m_restartAsked && !m_openedLink.isEmpty()) {
+        m_restartAsked = true;
+        DebugLog::write(logPlayer(), QStringLiteral("Live buffer past its disk budget: opened afresh"));
+        const bool wasPlaying = m_playing;
+        open(m_openedLink, m_openedOptions, m_openedRules);
+        if (!wasPlaying)
+            pause();
+        emit bufferRestarted();
+    }
+}
+
+void MediaPlayer::resetStreamState()
+{
+    m_restartAsked = false;
+    m_fileFormat.clear();
+    m_bufferBytesOnDisk = 0;
+    if (m_seekableKnown || m_seekable) {
+        m_seekableKnown = m_seekable = false;
+        emit seekableChanged();
+    }
+    if (assignIfChanged(m_duration, 0.0))
+        emit durationChanged();
+    if (m_bufferStart != 0 || m_bufferEnd != 0) {
+        m_bufferStart = m_bufferEnd = 0;
+        emit bufferChanged();
     }
 }
 
@@ -460,6 +561,10 @@ void MediaPlayer::stopSteps()
     setDisplaySize(0, 0);
     setSubtitle(0, QString());
     setSubtitle(1, QString());
+    m_openedLink.clear();
+    m_openedAddress.clear();
+    m_openedOptions.clear();
+    resetStreamState();
 }
 
 void MediaPlayer::playOrPauseSteps(std::optional<bool> pause)
@@ -493,6 +598,11 @@ QCoro::Task<> MediaPlayer::open(QString link, FileOptions options, StreamAddress
             setFlag(MpvProperty::Pause, true);
             if (!loadfile(verdict.address, options))
                 return;
+            m_openedLink = link;
+            m_openedAddress = verdict.address;
+            m_openedOptions = options;
+            m_openedRules = rules;
+            emit opened();
             m_requestedEntry = -1;
             mpv_get_property(m_mpv, MpvProperty::FirstEntryId, MPV_FORMAT_INT64, &m_requestedEntry);
             m_requestedLastEntry = m_requestedEntry;

@@ -12,6 +12,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 class VideoSurface;
 
 // The program's media player on one libmpv handle. Operations wait for the
@@ -34,6 +35,13 @@ class MediaPlayer : public QObject
     Q_PROPERTY(int displayWidth READ displayWidth NOTIFY displaySizeChanged FINAL)
     Q_PROPERTY(int displayHeight READ displayHeight NOTIFY displaySizeChanged FINAL)
     Q_PROPERTY(QStringList subtitle READ subtitle NOTIFY subtitleChanged FINAL)
+    // What the stream allows: a known length to seek in, or a live stream
+    // whose received part stays seekable in the buffer (libmpv's cache, on disk).
+    Q_PROPERTY(bool seekable READ seekable NOTIFY seekableChanged FINAL)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged FINAL)
+    Q_PROPERTY(bool live READ live NOTIFY seekableChanged FINAL)
+    Q_PROPERTY(double bufferStart READ bufferStart NOTIFY bufferChanged FINAL)
+    Q_PROPERTY(double bufferEnd READ bufferEnd NOTIFY bufferChanged FINAL)
 public:
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
@@ -65,6 +73,25 @@ public:
     int displayWidth() const { return m_displayWidth; }   // 0: absent
     int displayHeight() const { return m_displayHeight; } // 0: absent
     QStringList subtitle() const { return m_subtitle; }
+    bool seekable() const { return m_seekable; }
+    double duration() const { return m_duration; } // 0: unknown
+    // A stream open that libmpv cannot seek in by itself: seeks stay inside the buffer.
+    bool live() const { return m_seekableKnown && !m_seekable; }
+    // The buffered range around the position, in stream time; both 0 when none.
+    double bufferStart() const { return m_bufferStart; }
+    double bufferEnd() const { return m_bufferEnd; }
+    qint64 bufferBytesOnDisk() const { return m_bufferBytesOnDisk; }
+    QString fileFormat() const { return m_fileFormat; } // libmpv's demuxer name ("hls", "mpegts", "mp4"...)
+    // What was last opened (the address the policy allowed, its options);
+    // empty after a stop. The recorder opens the same.
+    QString openedAddress() const { return m_openedAddress; }
+    FileOptions openedOptions() const { return m_openedOptions; }
+    // The buffer file only grows while a stream is open: past this many
+    // bytes a live stream is opened afresh, which starts a new file.
+    void setDiskBudget(qint64 bytes) { m_diskBudget = bytes; }
+    qint64 diskBudget() const { return m_diskBudget; }
+    // Where libmpv keeps the buffer's file (removed from the folder as it is made).
+    static QString bufferFolder();
     bool isReady() const { return m_ready; }
     bool isDisposed() const { return m_disposed; }
     bool isFailed() const { return m_failed; } // libmpv could not be started
@@ -88,6 +115,11 @@ signals:
     void bufferingChanged();
     void displaySizeChanged();
     void subtitleChanged();
+    void seekableChanged();
+    void durationChanged();
+    void bufferChanged();
+    void opened();          // a new stream was asked for: what was buffered is gone
+    void bufferRestarted(); // the disk budget was reached and the live stream opened afresh
     void error(const QString &message);
 
 private:
@@ -118,6 +150,8 @@ private:
     void setBuffering(bool v);
     void setDisplaySize(int w, int h);
     void setSubtitle(int index, const QString &text);
+    void onCacheState(const mpv_node &state);
+    void resetStreamState();
 
     std::shared_ptr<mpv_handle> m_core; // null once disposed
     mpv_handle *m_mpv = nullptr;        // m_core's, for calls
@@ -149,6 +183,19 @@ private:
     int m_displayWidth = 0;
     int m_displayHeight = 0;
     QStringList m_subtitle{QString(), QString()};
+    bool m_seekable = false;
+    bool m_seekableKnown = false;
+    double m_duration = 0;
+    double m_bufferStart = 0;
+    double m_bufferEnd = 0;
+    qint64 m_bufferBytesOnDisk = 0;
+    qint64 m_diskBudget;
+    bool m_restartAsked = false;
+    QString m_fileFormat;
+    QString m_openedLink;
+    QString m_openedAddress;
+    FileOptions m_openedOptions;
+    StreamAddressRules m_openedRules;
     QPointer<VideoSurface> m_surface;
     Notifier m_gates{this}; // the ready or attach gate changed
     Notifier m_turns{this}; // an operation finished its turn

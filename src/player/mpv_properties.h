@@ -22,4 +22,21 @@ inline constexpr char HardwareDecoding[] = "hwdec";
 inline constexpr char VideoTrack[] = "vid";
 inline constexpr char AudioTrack[] = "aid";
 inline constexpr char SubtitleTrack[] = "sid";
+inline constexpr char Seekable[] = "seekable";
+inline constexpr char Duration[] = "duration";
+inline constexpr char DemuxerCacheState[] = "demuxer-cache-state";
+inline constexpr char FileFormat[] = "file-format";
+inline constexpr char StreamRecord[] = "stream-record";
 } // namespace MpvProperty
+
+namespace MpvOption {
+// What FFmpeg may open inside a stream (HLS lists, segments and keys,
+// RTSP's transports): the network only, never a file a remote list names.
+// "data" stays for keys and segments written into the list itself; it
+// reads nothing but the list's own text. FFmpeg's picky extension check
+// (present since the 2025 fixes) refuses segments named ".php" or ".jpg"
+// even over HTTP; what it guarded against, a local file read in a chosen
+// format, the list above already rules out.
+inline constexpr char NetworkOnlyDemuxer[] = "seg_max_retry=5,strict=experimental,extension_picky=0,"
+                                             "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]";
+} // namespace MpvOption

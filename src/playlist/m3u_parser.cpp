@@ -53,8 +53,8 @@ void findLogoAndGroup(QByteArrayView line, QByteArrayView *logo, QByteArrayView 
 struct PendingEntry
 {
     QByteArrayView duration, name, logo, groupTitle, link;
-    PendingHeaders headers;   // read only when the caller asks for them
-    QByteArrayView channelId; // tvg-id, likewise
+    PendingHeaders headers;                // read only when the caller asks for them
+    GuideRefsParse::EntryAttributes guide; // likewise
 };
 
 PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
@@ -68,12 +68,12 @@ PlaylistItemPtr makeRecord(const PendingEntry &e, StringPool *pool)
 }
 
 void appendRecord(PlaylistItems &result, const PendingEntry &e, StringPool *pool, StreamHeadersList *headers,
-                  GuideRefs *guide)
+                  GuideRefsParse::Collector *guide)
 {
     using Utf8Text::toString;
     result.append(makeRecord(e, pool));
-    if (guide && !e.channelId.isEmpty() && !e.link.isEmpty())
-        guide->channels.append({result.last()->link(), toString(e.channelId)});
+    if (guide)
+        guide->entry(result.last()->link(), result.last()->name(), e.guide);
     if (headers && !e.headers.isEmpty() && !e.link.isEmpty())
         headers->append(
             {result.last()->link(), StreamHeaders{toString(e.headers.userAgent), toString(e.headers.referrer)}});
@@ -86,6 +86,10 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
     PlaylistItems result;
     result.reserve(std::min<qsizetype>(text.size() / 180, kMaxRecords)); // about one record per 200 bytes
     std::optional<PendingEntry> pending;
+    std::optional<GuideRefsParse::Collector> guideCollector;
+    if (guide)
+        guideCollector.emplace(guide);
+    GuideRefsParse::Collector *const collector = guide ? &*guideCollector : nullptr;
     bool entrySeen = false;
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -118,7 +122,7 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
                 return std::nullopt;
             }
             if (pending)
-                appendRecord(result, *pending, pool, headers, guide);
+                appendRecord(result, *pending, pool, headers, collector);
             if (result.size() >= kMaxRecords) {
                 pending.reset();
                 break; // the rest is not read: see kMaxRecords
@@ -136,11 +140,11 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
             if (headers)
                 StreamOptionsParse::readAttributes(line, &pending->headers);
             if (guide)
-                pending->channelId = GuideRefsParse::channelId(line);
+                GuideRefsParse::readAttributes(line, &pending->guide);
         } else if (guide && !entrySeen && line.startsWith(GuideRefsParse::kHeaderPrefix)) {
-            GuideRefsParse::readHeader(line, &guide->urls);
+            collector->header(line);
         } else if (guide && !entrySeen && startsWith(line, "\xEF\xBB\xBF#EXTM3U")) {
-            GuideRefsParse::readHeader(line, &guide->urls); // a byte-order mark left in the text
+            collector->header(line); // a byte-order mark left in the text
         } else if (pending && !line.isEmpty() && line.front() != '#') {
             pending->link = line;
         } else if (headers && pending && line.startsWith(StreamOptionsParse::kVlcOptPrefix)) {
@@ -148,7 +152,7 @@ std::optional<PlaylistItems> parseM3uUtf8(QByteArrayView text, StringPool *pool,
         }
     }
     if (pending)
-        appendRecord(result, *pending, pool, headers, guide);
+        appendRecord(result, *pending, pool, headers, collector);
     return result;
 }
 

@@ -16,8 +16,9 @@ class StringPool;
 // in the text, which are the fault told when there are both; nothing parsed
 // before a fault is returned. With `headers`, also collects the HTTP headers
 // entries ask for (stream_options.h), in playlist order, one per address
-// that names any. With `guide`, also the header's guide addresses and the
-// entries' guide channel ids (guide_refs.h). The bytes are read as they
+// that names any. With `guide`, also the header's guide addresses, the
+// entries' guide channel ids, names and shifts, and their archives
+// (guide_refs.h, catchup.h). The bytes are read as they
 // are: the text is never decoded whole, only the fields kept.
 // The records kept from one playlist, which keeps the memory of one within
 // a few hundred megabytes; the entries after them are not read (the largest

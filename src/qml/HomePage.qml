@@ -18,6 +18,28 @@ Item {
         function onSidebarRequested() { sidebar.focusPane(Qt.ShortcutFocusReason) }
         function onVideoRequested() { videoArea.focusPane(Qt.ShortcutFocusReason) }
         function onAboutToTab(pane) { if (pane === videoArea) videoArea.prepareTab() }
+        function onGuideRequested() { GuideGrid.toggle() }
+        function onRecordingToggleRequested() { VideoPlayerController.toggleRecording() }
+    }
+    // The picture behind the open grid does not take its keys (a picture
+    // takes the focus as it is made, when the grid plays a channel).
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: Qt.callLater(page.keepKeysInGuide) // qmllint disable type
+    function keepKeysInGuide() {
+        if (!GuideGrid.isOpen || !guideArea.item)
+            return
+        for (let item = Window.activeFocusItem; item; item = item.parent)
+            if (item === videoArea) {
+                guideArea.item.forceActiveFocus()
+                return
+            }
+    }
+    Connections {
+        target: GuideGrid
+        function onIsOpenChanged() {
+            if (!GuideGrid.isOpen)
+                videoArea.focusPane(Qt.OtherFocusReason)
+        }
     }
 
     Sidebar {
@@ -34,5 +56,29 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
+    }
+
+    // The guide grid takes the main area while it is open.
+    Loader {
+        id: guideArea
+        objectName: "guideArea"
+        anchors.fill: videoArea
+        active: GuideGrid.isOpen
+        z: 1
+        sourceComponent: GuideView {}
+    }
+    // Beside the list: opens and closes the grid (also the key G).
+    RaisedButton {
+        objectName: "guideButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        z: 2
+        focusPolicy: Qt.TabFocus
+        glyph: "\ue889" // view_list
+        text: GuideGrid.isOpen ? qsTr("Close guide") : qsTr("Guide")
+        font.capitalization: Font.MixedCase
+        onClicked: GuideGrid.toggle()
     }
 }

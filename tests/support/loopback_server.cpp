@@ -127,6 +127,14 @@ void LoopbackServer::dropConnections()
         socket->abort();
 }
 
+void LoopbackServer::answerHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held)
+        if (h.socket)
+            respond(h.socket, h.request, h.response);
+}
+
 void LoopbackServer::serve(QTcpSocket *socket)
 {
     connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
@@ -159,6 +167,10 @@ void LoopbackServer::serve(QTcpSocket *socket)
             const HttpResponse response = m_handler(request);
             if (response.neverAnswer)
                 return;
+            if (response.held) {
+                m_held.append({QPointer<QTcpSocket>(socket), request, response});
+                return;
+            }
             if (response.headDelayMs > 0) {
                 QPointer<QTcpSocket> guard(socket);
                 QTimer::singleShot(response.headDelayMs, this, [this, guard, request, response] {

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests and the demo. It answers
@@ -43,6 +45,7 @@ struct HttpResponse
     qint64 streamedBodySize = 0;
     bool stallAfterHead = false; // the head (announcing `body`'s length), then nothing
     int dripIntervalMs = 0;      // the head, then one byte of `body` (repeated) at each interval, for ever
+    bool held = false;           // answered when the test calls LoopbackServer::answerHeld()
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain", int status = 200);
     static HttpResponse redirect(const QByteArray &location, int status = 302);
@@ -69,6 +72,9 @@ public:
     void dropConnections();
     // Connections accepted and not yet closed by either side.
     int openConnections() const;
+    // Requests whose answers are held back, and sending those answers now.
+    int heldCount() const { return int(m_held.size()); }
+    void answerHeld();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -85,6 +91,13 @@ private:
     Handler m_handler;
     QList<HttpRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        HttpRequest request;
+        HttpResponse response;
+    };
+    QList<Held> m_held;
 };
 
 // A test certificate authority and certificates for 127.0.0.1, made with

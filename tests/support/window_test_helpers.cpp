@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/app_launcher.h"
+#include "catalogue/list_copies.h"
 #include "controllers/controller_registry.h"
 
 #include <QDir>
@@ -22,9 +23,11 @@ RunningApp::RunningApp() : m_engine(std::make_unique<QQmlApplicationEngine>())
 
 RunningApp::~RunningApp()
 {
-    ControllerRegistry::instance().clear();
+    ControllerRegistry::instance().clear(); // the playlists thread ends with its controller
     m_engine.reset();
     QCoreApplication::processEvents();
+    // The next start is a first start again, unless its test keeps a list itself.
+    QDir(ListCopies::defaultFolder()).removeRecursively();
 }
 
 QList<QObject *> RunningApp::all() const

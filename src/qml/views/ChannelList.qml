@@ -59,6 +59,8 @@ Item {
                     view.playingRow = ChannelMemory.playingRow()
                     view.positionViewAtBeginning()
                 }
+                // A newer copy of the list: the view keeps its place.
+                function onRowsReplaced() { view.playingRow = ChannelMemory.playingRow() }
             }
             // The channel playing stays in view (chosen from the keyboard or the history).
             Connections {

@@ -177,6 +177,12 @@ Item {
                 Layout.rightMargin: 4
                 Layout.topMargin: 4
             }
+            ListStatusBar {
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.topMargin: 4
+            }
 
             Item { Layout.preferredHeight: 10 }
 

@@ -13,6 +13,8 @@ Item {
     objectName: "videoControls"
     property var videoView
     readonly property var player: VideoPlayerController.player
+    readonly property var timeshift: VideoPlayerController.timeshift
+    readonly property var recorder: VideoPlayerController.recorder
 
     // Shades behind the bars.
     Rectangle {
@@ -71,6 +73,7 @@ Item {
         height: 56
         anchors.bottom: parent.bottom
         Row {
+            id: leftButtons
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -94,6 +97,76 @@ Item {
                 onClicked: controls.player.requestPlayOrPause()
             }
             VolumeButton { player: controls.player; videoView: controls.videoView }
+            ToolButton {
+                id: recordButton
+                objectName: "recordButton"
+                focusPolicy: Qt.TabFocus
+                hoverEnabled: false
+                checkable: true
+                checked: controls.recorder.recording
+                Accessible.name: controls.recorder.recording ? qsTr("Stop recording") : qsTr("Record")
+                FocusRing { visible: recordButton.visualFocus }
+                contentItem: Icon {
+                    name: controls.recorder.recording ? "stop_circle" : "fiber_manual_record"
+                    size: 28
+                    color: controls.recorder.recording ? Theme.error : Theme.onPicture
+                }
+                function toggle() {
+                    VideoPlayerController.toggleRecording()
+                    checked = Qt.binding(() => controls.recorder.recording) // a click sets it by itself
+                }
+                onClicked: toggle()
+                Accessible.onToggleAction: toggle()
+                Accessible.onPressAction: toggle()
+            }
+            // A stream of known length: where it is and how long it is.
+            Label {
+                objectName: "timeText"
+                visible: controls.timeshift.seekBarShown && !controls.timeshift.live
+                anchors.verticalCenter: parent.verticalCenter
+                text: controls.timeshift.timeText(controls.player.position) + " / "
+                      + controls.timeshift.timeText(controls.timeshift.rangeEnd)
+                color: Theme.onPicture
+            }
+            // Behind live: how far, and the way back.
+            Label {
+                objectName: "behindLiveText"
+                visible: controls.timeshift.behindLive
+                anchors.verticalCenter: parent.verticalCenter
+                text: controls.timeshift.behindText
+                color: Theme.onPicture
+            }
+            ToolButton {
+                id: liveButton
+                objectName: "liveButton"
+                visible: controls.timeshift.behindLive
+                focusPolicy: Qt.TabFocus
+                hoverEnabled: false
+                text: qsTr("Live")
+                font.capitalization: Font.MixedCase
+                Accessible.name: qsTr("Back to live")
+                FocusRing { visible: liveButton.visualFocus }
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Label {
+                    text: liveButton.text
+                    color: Theme.onPicture
+                    font.bold: true
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: controls.timeshift.goLive()
+            }
+        }
+        SeekBar {
+            objectName: "seekBar"
+            visible: controls.timeshift.seekBarShown
+            anchors.left: leftButtons.right
+            anchors.leftMargin: 12
+            anchors.right: fullscreenButton.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            timeshift: controls.timeshift
+            player: controls.player
+            videoView: controls.videoView
         }
         ToolButton {
             id: fullscreenButton

@@ -188,6 +188,38 @@ Item {
         }
     }
 
+    // --- recording: shown whether the bars are or not ---
+    Row {
+        objectName: "recordingIndicator"
+        visible: view.controller.recorder.recording
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 6
+        Accessible.role: Accessible.StaticText
+        Accessible.name: qsTr("Recording %1").arg(recordingTime.text)
+        Rectangle { width: 12; height: 12; radius: 6; color: Theme.error; anchors.verticalCenter: parent.verticalCenter }
+        Label {
+            id: recordingTime
+            objectName: "recordingTime"
+            text: view.controller.recorder.elapsedText
+            color: Theme.onPicture
+            font.bold: true
+        }
+    }
+    Label {
+        objectName: "recordingMessage"
+        visible: text !== ""
+        text: view.controller.recorder.message
+        textFormat: Text.PlainText
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 16
+        color: Theme.onPicture
+        background: Rectangle { color: Theme.noticeBackground; radius: 4 }
+        padding: 6
+    }
+
     // --- channel unavailable ---
     Rectangle {
         objectName: "unavailableNotice"
