@@ -216,7 +216,6 @@ private:
     bool m_isBrowseMode = true;
     quint64 m_listChoice = 0;                // counts the choices of what the list shows; the last one's download shows
     std::optional<ListOrigin> m_shownSource; // the user's source chosen last, while no mode has been since
-    quint64 m_listChoice = 0;                // counts the choices of what the list shows; the last one's download shows
     std::optional<QString> m_groupShown;     // the group the channels are narrowed to
     ListStatus m_listStatus;                 // the shown list's offline mark and download
     QSet<QString> m_cancelled;               // origins whose download the user ended
