@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     QQuickWindow *window = AppLauncher::start(engine);
     if (!window)
         return 1;
+    AppLauncher::openArguments(AppLauncher::absoluteArguments(app.arguments().mid(1)));
     // Reading the icon's pictures takes some 20 ms that the first frame
     // need not wait for; desktops show the icon of the desktop entry first.
     AppLauncher::afterFirstFrame(window, [] {

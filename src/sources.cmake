@@ -49,6 +49,7 @@ set(TELVANTO_CATALOGUE_SOURCES
     catalogue/inflating_reader.cpp catalogue/inflating_reader.h
     catalogue/list_copies.cpp catalogue/list_copies.h
     catalogue/playlist_download.cpp catalogue/playlist_download.h
+    catalogue/playlist_file.cpp catalogue/playlist_file.h
     catalogue/xmltv_reader.cpp catalogue/xmltv_reader.h
     catalogue/xtream_client.cpp catalogue/xtream_client.h
 )
@@ -99,11 +100,15 @@ set(TELVANTO_APP_SOURCES
     controllers/main_controller_catalogue.cpp
     controllers/main_controller_copies.cpp
     controllers/main_controller_favorites.cpp
+    controllers/main_controller_sources.cpp
     controllers/programme_guide.cpp controllers/programme_guide.h
     controllers/guide_grid.cpp controllers/guide_grid.h
     controllers/remote_controller.cpp controllers/remote_controller.h
     controllers/remote_controller_links.cpp
     controllers/remote_controller_notices.cpp
+    controllers/source_controller.cpp controllers/source_controller.h
+    controllers/source_controller_loading.cpp
+    controllers/source_list.cpp controllers/source_list.h
     controllers/text_field_controller.h
     controllers/video_input.cpp controllers/video_input.h
     controllers/video_player_controller.cpp controllers/video_player_controller.h

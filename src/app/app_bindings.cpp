@@ -9,17 +9,23 @@
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
 #include "controllers/remote_controller.h"
+#include "controllers/source_controller.h"
+#include "platform/secret_store.h"
 #include "controllers/video_player_controller.h"
 
 #include <QPointer>
 
 namespace AppBindings {
 namespace {
-VideoPlayerController *createPlayerController(MainController *main)
+VideoPlayerController *createPlayerController(MainController *main, SourceController *sourceController)
 {
     const QPointer<ChannelMemory> memory = ChannelMemory::instance();
-    auto fileToOpen = [memory](const QString &link) {
-        return memory ? memory->fileToOpen(link) : FileToOpen{link, {}};
+    const QPointer<SourceController> sources = sourceController;
+    auto fileToOpen = [memory, sources](const QString &link) {
+        FileToOpen file = memory ? memory->fileToOpen(link) : FileToOpen{link, {}, {}};
+        if (sources) // an account's address, a file's local media
+            sources->prepareToOpen(link, &file);
+        return file;
     };
     auto *player = new VideoPlayerController(main, main ? main->lists() : nullptr, fileToOpen, nullptr);
     memory->attach(player);                     // failure marks and track choices
@@ -36,8 +42,13 @@ void dependencies()
     auto *remote = registry.put(new RemoteController(nullptr));
     auto *main = registry.put(new MainController(remote, nullptr));
     registry.lazyPut<HomeController>([remote] { return new HomeController(remote, nullptr); });
+    // The user's sources: the main controller's start has opened the preferences.
+    SourceController *sources = nullptr;
+    if (main)
+        sources = registry.put(
+            new SourceController(main, main->prefs(), new SecretStore(QStringLiteral("Telvanto"), main), nullptr));
     // The player is created at the first channel chosen.
-    registry.lazyPut<VideoPlayerController>([main] { return createPlayerController(main); });
+    registry.lazyPut<VideoPlayerController>([main, sources] { return createPlayerController(main, sources); });
     HistoryNames::create(nullptr, nullptr)->setLists(main ? main->lists() : nullptr);
     if (!main)
         return;

@@ -6,6 +6,7 @@
 #include "base/memory_release.h"
 #include "controllers/controller_registry.h"
 #include "controllers/main_controller.h"
+#include "controllers/source_controller.h"
 #include "controllers/video_player_controller.h"
 #include "platform/gl_driver_warmup.h"
 #include "platform/logo_provider.h"
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <clocale>
 
 namespace AppLauncher {
@@ -77,8 +79,30 @@ QString activationTokenFromEnvironment()
     return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
 }
 
-std::optional<int> handOverToRunningProgram(const QStringList &arguments, const QString &activationToken)
+QStringList absoluteArguments(const QStringList &arguments)
 {
+    QStringList out;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        // A path is this start's; the running program has another folder.
+        const bool path = url.scheme().size() <= 1 && !argument.isEmpty();
+        out << (path ? QFileInfo(argument).absoluteFilePath() : argument);
+    }
+    return out;
+}
+
+void openArguments(const QStringList &arguments)
+{
+    // One playlist at a time: the first argument.
+    if (arguments.isEmpty())
+        return;
+    if (auto *sources = ControllerRegistry::instance().find<SourceController>())
+        sources->openArgument(arguments.constFirst());
+}
+
+std::optional<int> handOverToRunningProgram(const QStringList &givenArguments, const QString &activationToken)
+{
+    const QStringList arguments = absoluteArguments(givenArguments);
     DebugLog::muteUnlessRequested();
     const QString folder = QFileInfo(PreferenceStore::defaultFileName()).absolutePath();
     auto *instance = new SingleInstance(folder, QCoreApplication::instance());
@@ -93,10 +117,10 @@ std::optional<int> handOverToRunningProgram(const QStringList &arguments, const 
         return 1;
     case SingleInstance::Role::First: break;
     }
+    // Not the arguments themselves: an account's address holds its password.
     QObject::connect(instance, &SingleInstance::argumentsReceived, instance, [](const QStringList &received) {
-        DebugLog::write(logApp(), QStringLiteral("A later start handed over %1 arguments: %2")
-                                      .arg(received.size())
-                                      .arg(received.join(QStringLiteral(" "))));
+        DebugLog::write(logApp(), QStringLiteral("A later start handed over %1 arguments").arg(received.size()));
+        openArguments(received);
     });
     runningInstance() = instance;
     return std::nullopt;

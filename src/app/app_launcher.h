@@ -23,6 +23,11 @@ void prepareApplication(QGuiApplication &app);
 // Answers nothing when this program is the one that runs; later starts'
 // arguments are then logged, and they bring the window (see start) forward.
 std::optional<int> handOverToRunningProgram(const QStringList &arguments, const QString &activationToken);
+// The program's arguments, or a later start's: the first, a playlist's
+// address or file or an account's address, is added as a source and shown.
+void openArguments(const QStringList &arguments);
+// Paths made absolute (against this start's folder); addresses as they are.
+QStringList absoluteArguments(const QStringList &arguments);
 // The desktop's token for bringing a window to the front, from the environment.
 QString activationTokenFromEnvironment();
 // The program's entry only: libmpv is opened once the channel list is up

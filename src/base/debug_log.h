@@ -13,4 +13,7 @@ using Sink = std::function<void(const QString &)>;
 void write(const QLoggingCategory &category, const QString &line);
 void setSink(Sink sink);    // tests capture lines through this
 void muteUnlessRequested(); // start-up step: discard unless TELVANTO_DEBUG=1
+// A text no line may show (an account's password): from now on every line
+// has it, as is and percent-encoded, replaced by "***".
+void addSecret(const QString &secret);
 } // namespace DebugLog

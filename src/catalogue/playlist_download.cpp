@@ -6,11 +6,38 @@
 #include "catalogue/cut_reply.h"
 #include "playlist/playlist_body.h"
 
+#include "catalogue/inflating_reader.h"
+
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QCoro/QCoroNetworkReply>
+
+bool inflateIfCompressed(QByteArray *body, QString *error)
+{
+    if (!body->startsWith("\x1f\x8b"))
+        return true;
+    QBuffer compressed(body);
+    compressed.open(QIODevice::ReadOnly);
+    InflatingReader reader(&compressed);
+    QByteArray plain;
+    for (QByteArray chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
+        if (plain.size() + chunk.size() > PlaylistDownloader::kLargestBody) {
+            *error = QString::fromUtf8("the playlist is larger than %1 MB").arg(PlaylistDownloader::kLargestBody >> 20);
+            return false;
+        }
+        plain += chunk;
+    }
+    compressed.close();
+    if (reader.failed()) {
+        *error = reader.error();
+        return false;
+    }
+    *body = std::move(plain);
+    return true;
+}
 
 PlaylistDownloader::PlaylistDownloader(Delivery deliver, Progress progress)
     : m_deliver(std::move(deliver)),
@@ -54,10 +81,10 @@ void PlaylistDownloader::cancel(const QString &url)
             reply->abort();
 }
 
-void PlaylistDownloader::start(quint64 id, const QString &url)
+void PlaylistDownloader::start(quint64 id, const QString &url, const QString &userAgent)
 {
     ensureNetwork();
-    download(id, url); // not awaited: it delivers its result itself
+    download(id, url, userAgent); // not awaited: it delivers its result itself
 }
 
 void PlaylistDownloader::startRefresh(quint64 id, const QString &url, const QString &key)
@@ -66,10 +93,10 @@ void PlaylistDownloader::startRefresh(quint64 id, const QString &url, const QStr
     refreshDownload(id, url, key); // not awaited: it delivers its result itself
 }
 
-QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url)
+QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url, QString userAgent)
 {
     ListRefresh delivered;
-    delivered.playlist = co_await fetch(url);
+    delivered.playlist = co_await fetch(url, userAgent);
     delivered.outcome = delivered.playlist.ok() ? ListRefresh::Outcome::Replaced : ListRefresh::Outcome::Failed;
     m_deliver(id, std::move(delivered));
 }
@@ -107,19 +134,21 @@ void PlaylistDownloader::readCopy(quint64 id, const QString &key)
     m_deliver(id, std::move(result));
 }
 
-QNetworkRequest PlaylistDownloader::playlistRequest(const QString &url)
+QNetworkRequest PlaylistDownloader::playlistRequest(const QString &url, const QString &userAgent)
 {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("content-type", "application/json; charset=utf-8");
+    if (!userAgent.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     return request;
 }
 
-QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url)
+QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url, QString userAgent)
 {
-    Answer answer = co_await receive(playlistRequest(url));
+    Answer answer = co_await receive(playlistRequest(url, userAgent));
     PlaylistResult result;
     result.httpStatus = answer.status;
     if (!answer.complete) {
@@ -250,6 +279,10 @@ std::optional<PlaylistItems> PlaylistDownloader::parseBody(QByteArray body, cons
                                                            StringPool *pool, QString *error, StreamHeadersList *headers,
                                                            GuideRefs *guide)
 {
+    // A playlist served as a .gz file arrives compressed whatever the
+    // server says; the first two bytes tell.
+    if (!inflateIfCompressed(&body, error))
+        return std::nullopt;
     auto items = parsePlaylistBody(body, contentType, pool, error, headers, guide);
     body = QByteArray();
     if (!items) { // no partial result

@@ -19,6 +19,7 @@ struct PlaylistResult
 {
     std::optional<PlaylistItems> items; // absent when the download failed
     QString error;                      // reason phrase or connection error
+    QString userMessage;                // what to tell the user instead of the usual words; empty: those
     int httpStatus = 0;                 // the final answer's status; 0 when none came
     StreamHeadersList headers;          // the HTTP headers entries ask for, by address
     GuideRefs guide;                    // the programme guide's addresses and channel ids
@@ -78,8 +79,8 @@ public:
     // Aborts the downloads still running; they are delivered as failures.
     ~PlaylistDownloader() override;
 
-    // Starts download `id`; call on this object's thread.
-    void start(quint64 id, const QString &url);
+    // Starts download `id`, with `userAgent` when not empty; call on this object's thread.
+    void start(quint64 id, const QString &url, const QString &userAgent = QString());
     // Starts download `id` of `url`, conditional on the copy kept under
     // `key`; a list that reads replaces the copy once it is delivered.
     void startRefresh(quint64 id, const QString &url, const QString &key);
@@ -102,12 +103,12 @@ private:
         bool complete = false; // a 2xx answer whose whole body arrived
     };
 
-    QCoro::Task<> download(quint64 id, QString url);
+    QCoro::Task<> download(quint64 id, QString url, QString userAgent);
     QCoro::Task<> refreshDownload(quint64 id, QString url, QString key);
-    QCoro::Task<PlaylistResult> fetch(QString url);
+    QCoro::Task<PlaylistResult> fetch(QString url, QString userAgent);
     QCoro::Task<ListRefresh> refresh(QString url, QString key, Answer *kept);
     QCoro::Task<Answer> receive(QNetworkRequest request);
-    static QNetworkRequest playlistRequest(const QString &url);
+    static QNetworkRequest playlistRequest(const QString &url, const QString &userAgent = QString());
     void ensureNetwork();
     ListCopies &copies();
     // Decodes and parses, freeing the answer's bytes before returning.
@@ -120,3 +121,8 @@ private:
     StringPool m_pool;                          // shared texts across every playlist of the run
     std::optional<ListCopies> m_copies;         // made on first use
 };
+
+// A gzip-compressed body inflated in place, up to PlaylistDownloader's
+// largest body; a plain one is left as it is. False, with why, when a
+// compressed body does not inflate.
+bool inflateIfCompressed(QByteArray *body, QString *error);

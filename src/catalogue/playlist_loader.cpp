@@ -48,9 +48,9 @@ template<typename Job> QCoro::Task<ListRefresh> PlaylistLoader::onWorker(Job job
     co_return co_await Arrival{this, id};
 }
 
-QCoro::Task<PlaylistResult> PlaylistLoader::fetchPlaylist(QString url)
+QCoro::Task<PlaylistResult> PlaylistLoader::fetchPlaylist(QString url, QString userAgent)
 {
-    auto job = [url](PlaylistDownloader *d, quint64 id) { d->start(id, url); };
+    auto job = [url, userAgent](PlaylistDownloader *d, quint64 id) { d->start(id, url, userAgent); };
     co_return (co_await onWorker(job)).playlist;
 }
 

@@ -22,8 +22,9 @@ public:
     // is never resumed, as a reply freed with its network manager would not.
     ~PlaylistLoader() override;
 
-    // Downloads and reads a playlist; keeps no copy.
-    QCoro::Task<PlaylistResult> fetchPlaylist(QString url);
+    // Downloads and reads a playlist; keeps no copy. A user agent, when
+    // given, goes with the request (a source of the user's may need one).
+    QCoro::Task<PlaylistResult> fetchPlaylist(QString url, QString userAgent = QString());
 
     // The last good copy of a list, kept under `key` (its address, or a
     // source's id), read and parsed on the worker; nothing when none reads.

@@ -97,7 +97,7 @@ FileToOpen ChannelMemory::fileToOpen(const QString &link) const
             options << FileOption{MediaTracks::optionName(MediaTrack::Kind::Subtitle),
                                   MediaTracks::optionValue(*choice->subtitle)};
     }
-    return {split.address, options};
+    return {split.address, options, {}};
 }
 
 QVariantList ChannelMemory::trackMenu() const

@@ -131,7 +131,7 @@ QString MainController::playlistUrl(ListMode mode)
 MainController::ListOrigin MainController::originOf(ListMode mode)
 {
     // The collection's path names the list: stable whatever server it is read from.
-    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels};
+    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels, {}};
 }
 
 PlaylistItems MainController::cacheFor(const QString &modeText) const
@@ -191,6 +191,7 @@ void MainController::setIsListLoading(bool v)
 
 void MainController::setListMode(ListMode mode)
 {
+    setShownSource(std::nullopt); // a mode chosen: no source is
     if (assignIfChanged(m_selectedMode, mode))
         emit listModeChanged();
 }

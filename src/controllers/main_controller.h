@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
+#include <functional>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ class MainController : public Controller
     Q_PROPERTY(QStringList modes READ modes CONSTANT FINAL)
     // The mode menu's entries, in its order: {mode: ListMode, text}.
     Q_PROPERTY(QVariantList modeMenu READ modeMenu CONSTANT FINAL)
+    // The key of the user's source whose list is shown; "" while a mode's is.
+    Q_PROPERTY(QString shownSource READ shownSource NOTIFY shownSourceChanged FINAL)
     // The offline mark and the download bar of the list shown.
     Q_PROPERTY(ListStatus *listStatus READ listStatus CONSTANT FINAL)
 
@@ -76,6 +79,11 @@ public:
         QString key;
         QString url;
         bool grouped = false;
+        // A source of the user's: how its list is fetched (instead of a
+        // plain download of `url`); its channels are shown at once, with
+        // their group titles gathered for the group filter.
+        std::function<QCoro::Task<PlaylistResult>()> fetch;
+        bool isSource() const { return bool(fetch); }
     };
     static ListOrigin originOf(ListMode mode);
 
@@ -134,6 +142,15 @@ public:
     Q_INVOKABLE void onChannelTapAt(int row);
     void onChannelTap(const PlaylistItemPtr &item);
 
+    // --- the user's sources (main_controller_sources.cpp) ---
+    QString shownSource() const { return m_shownSource ? m_shownSource->key : QString(); }
+    // Shows a source's list (as chooseList); the reload button shows it again.
+    QCoro::Task<> chooseSourceList(ListOrigin origin);
+    // The group filter of a source's list: one group title's channels, or all.
+    Q_INVOKABLE void showSourceGroup(const QString &title);
+    Q_INVOKABLE void showWholeSource();
+    // A source's list is no longer kept (refreshed, edited or removed).
+    void forgetList(const QString &key);
     // --- kept copies of lists (main_controller_copies.cpp) ---
     // An origin's list, kept as its cache: its copy on disk at once when one
     // reads (then refreshed in the background, the shown list replaced in
@@ -152,6 +169,7 @@ signals:
     void showChannelsChanged();
     void isBrowseModeChanged();
     void categoriesChanged();
+    void shownSourceChanged();
     void dialogRequested(const QVariantMap &dialog);
     // For the playback side, which the wiring connects (AppBindings): this
     // controller does not depend on the player.
@@ -168,6 +186,7 @@ private:
     void pulse();
     void onSearchFieldChanged();
     void setCategories(QStringList titles);
+    void setShownSource(std::optional<ListOrigin> origin);
     static QStringList groupTitlesOf(const PlaylistItems &items);
     static PlaylistItems filterByName(const PlaylistItems &items, const QString &query);
     static QStringList filterTitles(const QStringList &titles, const QString &query);
@@ -195,8 +214,9 @@ private:
     QStringList m_categories;
     QHash<QString, PlaylistItems> m_caches; // by origin's key; none or empty until loaded
     bool m_isBrowseMode = true;
-    quint64 m_listChoice = 0;            // counts the choices of what the list shows; the last one's download shows
-    std::optional<QString> m_groupShown; // the group the channels are narrowed to
-    ListStatus m_listStatus;             // the shown list's offline mark and download
-    QSet<QString> m_cancelled;           // origins whose download the user ended
+    quint64 m_listChoice = 0;                // counts the choices of what the list shows; the last one's download shows
+    std::optional<ListOrigin> m_shownSource; // the user's source chosen last, while no mode has been since
+    std::optional<QString> m_groupShown;     // the group the channels are narrowed to
+    ListStatus m_listStatus;                 // the shown list's offline mark and download
+    QSet<QString> m_cancelled;               // origins whose download the user ended
 };

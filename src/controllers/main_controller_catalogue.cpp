@@ -16,7 +16,12 @@ void MainController::pulse()
 
 void MainController::loadList() { loadListAsync(); }
 
-QCoro::Task<> MainController::loadListAsync() { co_await chooseList(originOf(m_selectedMode)); }
+QCoro::Task<> MainController::loadListAsync()
+{
+    // Named first: g++ 12 mishandles co_await on a conditional expression's temporaries.
+    ListOrigin origin = m_shownSource ? *m_shownSource : originOf(m_selectedMode);
+    co_await chooseList(std::move(origin));
+}
 
 QCoro::Task<> MainController::chooseList(ListOrigin origin)
 {
@@ -40,7 +45,14 @@ QCoro::Task<bool> MainController::downloadChannels(ListOrigin origin)
 {
     const quint64 choice = m_listChoice;
     if (m_caches.value(origin.key).isEmpty()) {
-        PlaylistResult result = co_await openList(origin);
+        PlaylistResult result;
+        if (origin.fetch) {
+            // Named first: g++ 12 mishandles co_await on a temporary made in the expression.
+            QCoro::Task<PlaylistResult> fetching = origin.fetch();
+            result = co_await std::move(fetching);
+        } else {
+            result = co_await openList(origin);
+        }
         if (origin.key == originOf(ListMode::Regions).key && result.httpStatus == 404) {
             result = co_await regionsFromCountries();
             if (result.ok())
@@ -51,13 +63,14 @@ QCoro::Task<bool> MainController::downloadChannels(ListOrigin origin)
         if (!result.ok() && m_cancelled.remove(origin.key))
             co_return false;
         if (!result.ok())
-            openDialog(errorDialog(tr("An error occurred while loading the playlist.")));
+            openDialog(errorDialog(result.userMessage.isEmpty() ? tr("An error occurred while loading the playlist.")
+                                                                : result.userMessage));
     } else if (m_listStatus.isOffline(origin.key) && !m_listStatus.isDownloading(origin.key)) {
         retryOfflineList(origin); // its copy stays shown meanwhile
     }
     m_channels.setItems(m_caches.value(origin.key)); // empty after a failed or empty download
     m_groupShown.reset();
-    if (origin.grouped)
+    if (origin.grouped || origin.isSource())
         collectGroupTitles();
     m_currentChannels = channels();
     co_return true;
@@ -187,6 +200,7 @@ void MainController::onSearchFieldChanged()
 void MainController::toggleSearchMode(bool browse)
 {
     ++m_listChoice; // a download still running no longer decides the list
+    setShownSource(std::nullopt);
     m_listStatus.show(browse ? originOf(ListMode::AllChannels).key : QString());
     m_groupShown.reset();
     setIsBrowseMode(browse);

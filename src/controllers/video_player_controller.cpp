@@ -118,12 +118,11 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
     }
     setIsFavorite(m_lists->isFavorite(item->link()));
     m_openedZap = zap;
-    // Every channel comes from a downloaded playlist, or from a favourite or
-    // history record of one (the preferences file, which can be edited):
-    // network streams only. A refused address ends as unavailable.
-    const StreamAddressRules rules;
-    const FileToOpen file = m_fileToOpen ? m_fileToOpen(item->link()) : FileToOpen{item->link(), {}};
-    m_player->open(file.address, file.options, rules);
+    // Network streams only, unless the link comes from a playlist file the
+    // user chose on this machine (the rules come with the file to open). A
+    // refused address ends as unavailable.
+    const FileToOpen file = m_fileToOpen ? m_fileToOpen(item->link()) : FileToOpen{item->link(), {}, {}};
+    m_player->open(file.address, file.options, file.rules);
 }
 
 void VideoPlayerController::selectHistoryAt(int index)

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/stream_address_policy.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +21,7 @@ struct FileToOpen
 {
     QString address;
     FileOptions options;
+    StreamAddressRules rules; // network streams only, unless the link's playlist is a file of the user's
 };
 
 // The options argument of libmpv 0.35's "loadfile <url> <flags> <options>":

@@ -10,6 +10,9 @@ Item {
     Component { id: errorDialog; ErrorDialog {} }
     Component { id: messageDialog; MessageDialog {} }
     Component { id: aboutDialog; AboutAppDialog {} }
+    Component { id: sourceDialog; SourceDialog {} }
+    Component { id: renameDialog; RenameSourceDialog {} }
+    Component { id: removeDialog; RemoveSourceDialog {} }
 
     function show(component, properties) {
         const dialog = component.createObject(Overlay.overlay, properties)
@@ -19,6 +22,17 @@ Item {
     }
 
     function openAbout() { return show(aboutDialog, {}) }
+
+    function openSourceDialog(what, sourceId) {
+        if (what === "add")
+            return show(sourceDialog, {})
+        const details = SourceController.sourceDetails(sourceId)
+        if (what === "edit")
+            return show(sourceDialog, { details: details })
+        if (what === "rename")
+            return show(renameDialog, { details: details })
+        return show(removeDialog, { details: details })
+    }
 
     function request(request) {
         if (request.kind === DialogRequest.ErrorDialog)
@@ -35,5 +49,10 @@ Item {
     Connections {
         target: RemoteController
         function onDialogRequested(request) { host.request(request) }
+    }
+    Connections {
+        target: SourceController
+        function onDialogRequested(request) { host.request(request) }
+        function onAddRequested() { host.openSourceDialog("add", "") }
     }
 }

@@ -102,4 +102,6 @@ ApplicationWindow {
         overlay.open()
     }
     function openAbout() { dialogs.openAbout() }
+    // A source's dialogs: "add", "edit", "rename" or "remove".
+    function openSourceDialog(what, sourceId) { dialogs.openSourceDialog(what, sourceId) }
 }

@@ -143,17 +143,14 @@ Item {
                         id: modeMenu
                         objectName: "modeMenu"
                         width: 190
-                        model: MainController.modeMenu
+                        // The five modes, the user's sources, "Add playlist…".
+                        model: SourceController.menu
                         textRole: "text"
-                        valueRole: "mode"
-                        currentIndex: Array.from(MainController.modeMenu).findIndex(entry => entry.mode === MainController.listMode)
+                        currentIndex: SourceController.menuIndex
                         flat: true
                         Accessible.name: qsTr("List mode: %1").arg(displayText)
                         FocusRing { visible: modeMenu.visualFocus }
-                        onActivated: index => {
-                            MainController.listMode = MainController.modeMenu[index].mode
-                            MainController.loadList()
-                        }
+                        onActivated: index => SourceController.activate(index)
                         popup.background: Rectangle {
                             color: Theme.pageBackground
                             radius: 3
@@ -172,6 +169,14 @@ Item {
                 }
             }
 
+            // A source of the user's: its group filter and its menu.
+            SourceBar {
+                visible: MainController.isBrowseMode && SourceController.shownSourceId !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 4
+                Layout.topMargin: 4
+            }
             ListStatusBar {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
