@@ -50,6 +50,8 @@ QCoro::Task<bool> MainController::downloadChannels(ListOrigin origin)
             // Named first: g++ 12 mishandles co_await on a temporary made in the expression.
             QCoro::Task<PlaylistResult> fetching = origin.fetch();
             result = co_await std::move(fetching);
+            if (result.ok())
+                keepPlaylist(origin.key, result);
         } else {
             result = co_await openList(origin);
         }
