@@ -28,6 +28,7 @@ class TestSources : public QObject
     TestEnvironment env;
     std::unique_ptr<SecretService> secretService;
     LoopbackServer server;
+    bool flakyDown = false; // "/flaky.m3u" answers 503
     QByteArray playlistBody = "#EXTM3U\n"
                               "#EXTINF:-1 group-title=\"News\",Alpha\nhttp://127.0.0.1:9/alpha.ts\n"
                               "#EXTINF:-1 group-title=\"Sport\",Beta\nhttp://127.0.0.1:9/beta.ts\n"
@@ -111,6 +112,9 @@ private slots:
                 return HttpResponse::redirect("/list.m3u");
             if (r.path == "/list.m3u")
                 return HttpResponse::text(playlistBody, "audio/x-mpegurl");
+            if (r.path == "/flaky.m3u")
+                return flakyDown ? HttpResponse::text("down", "text/plain", 503)
+                                 : HttpResponse::text(playlistBody, "audio/x-mpegurl");
             if (r.path == "/list.m3u.gz") // a compressed file, labelled as nothing in particular
                 return HttpResponse::text(gzipped(playlistBody), "application/octet-stream");
             if (r.path == "/encoded.m3u") { // compressed on the way, and said so
@@ -289,6 +293,34 @@ private slots:
         QVERIFY2(s.messages.first().contains(says, Qt::CaseInsensitive), qPrintable(s.messages.first()));
         QVERIFY(s.messages.first().contains(s.sources.sourceDetails(id).value("name").toString()));
         s.sources.removeSource(id);
+    }
+
+    // A playlist source keeps its last good list: a start whose server
+    // fails shows it, marked offline, with no error, its streams still
+    // carrying the source's user agent.
+    void playlistSourceShownFromItsCopyOffline()
+    {
+        flakyDown = false;
+        QString id;
+        {
+            Sources s;
+            id = s.add({{"kind", "m3u"}, {"location", server.baseUrl() + "/flaky.m3u"}, {"userAgent", "UA/2"}});
+            QVERIFY(!id.isEmpty());
+            QCOMPARE(s.main->channels().size(), 3);
+            s.main->prefs()->flush();
+        } // the copy is written before the worker ends
+        flakyDown = true;
+        server.clearRequests();
+        Sources later;
+        QCoro::waitFor(later.sources.chooseSource(id));
+        QTRY_VERIFY(!later.main->isListLoading());
+        QCOMPARE(channelNames(later.main->channels()), (QStringList{"Alpha", "Beta", "Gamma"}));
+        QTRY_VERIFY(!later.main->listStatus()->offlineNote().isEmpty());
+        QCOMPARE(later.messages, QStringList());
+        QCOMPARE(server.requestCount("/flaky.m3u"), 1);
+        QCOMPARE(QString::fromUtf8(server.requests().constLast().header("User-Agent")), QString("UA/2"));
+        QCOMPARE(userAgentOf(later.toOpen("http://127.0.0.1:9/alpha.ts")), QString("UA/2"));
+        later.sources.removeSource(id);
     }
 
     void storedSourcesSurviveARestart()

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QCoro/QCoroNetworkReply>
@@ -87,10 +88,10 @@ void PlaylistDownloader::start(quint64 id, const QString &url, const QString &us
     download(id, url, userAgent); // not awaited: it delivers its result itself
 }
 
-void PlaylistDownloader::startRefresh(quint64 id, const QString &url, const QString &key)
+void PlaylistDownloader::startRefresh(quint64 id, const QString &url, const QString &key, const QString &userAgent)
 {
     ensureNetwork();
-    refreshDownload(id, url, key); // not awaited: it delivers its result itself
+    refreshDownload(id, url, key, userAgent); // not awaited: it delivers its result itself
 }
 
 QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url, QString userAgent)
@@ -101,10 +102,10 @@ QCoro::Task<> PlaylistDownloader::download(quint64 id, QString url, QString user
     m_deliver(id, std::move(delivered));
 }
 
-QCoro::Task<> PlaylistDownloader::refreshDownload(quint64 id, QString url, QString key)
+QCoro::Task<> PlaylistDownloader::refreshDownload(quint64 id, QString url, QString key, QString userAgent)
 {
     Answer kept;
-    ListRefresh result = co_await refresh(url, key, &kept);
+    ListRefresh result = co_await refresh(url, key, userAgent, &kept);
     const bool replaced = result.outcome == ListRefresh::Outcome::Replaced;
     const QDateTime at = result.copyTime;
     m_deliver(id, std::move(result));
@@ -161,10 +162,10 @@ QCoro::Task<PlaylistResult> PlaylistDownloader::fetch(QString url, QString userA
     co_return result;
 }
 
-QCoro::Task<ListRefresh> PlaylistDownloader::refresh(QString url, QString key, Answer *kept)
+QCoro::Task<ListRefresh> PlaylistDownloader::refresh(QString url, QString key, QString userAgent, Answer *kept)
 {
     const std::optional<ListCopyInfo> copy = copies().info(key);
-    QNetworkRequest request = playlistRequest(url);
+    QNetworkRequest request = playlistRequest(url, userAgent);
     if (copy && !copy->validators.etag.isEmpty())
         request.setRawHeader("If-None-Match", copy->validators.etag);
     if (copy && !copy->validators.lastModified.isEmpty())
@@ -290,4 +291,21 @@ std::optional<PlaylistItems> PlaylistDownloader::parseBody(QByteArray body, cons
         *guide = GuideRefs();
     }
     return items;
+}
+
+void PlaylistResult::giveStreamsUserAgent(const QString &userAgent)
+{
+    if (userAgent.isEmpty() || !items)
+        return;
+    QSet<QString> named;
+    for (StreamHeadersEntry &entry : headers) {
+        named.insert(entry.link);
+        if (entry.headers.userAgent.isEmpty())
+            entry.headers.userAgent = userAgent;
+    }
+    for (const PlaylistItemPtr &item : *items)
+        if (!named.contains(item->link())) {
+            named.insert(item->link());
+            headers << StreamHeadersEntry{item->link(), StreamHeaders{userAgent, QString()}};
+        }
 }

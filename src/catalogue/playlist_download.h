@@ -24,6 +24,9 @@ struct PlaylistResult
     StreamHeadersList headers;          // the HTTP headers entries ask for, by address
     GuideRefs guide;                    // the programme guide's addresses and channel ids
     bool ok() const { return items.has_value(); }
+    // A user agent every stream of the list opens with, unless its entry
+    // names its own (a source's own user agent).
+    void giveStreamsUserAgent(const QString &userAgent);
 };
 
 // A refresh of a list whose last good copy is kept (ListCopies): how it
@@ -83,7 +86,7 @@ public:
     void start(quint64 id, const QString &url, const QString &userAgent = QString());
     // Starts download `id` of `url`, conditional on the copy kept under
     // `key`; a list that reads replaces the copy once it is delivered.
-    void startRefresh(quint64 id, const QString &url, const QString &key);
+    void startRefresh(quint64 id, const QString &url, const QString &key, const QString &userAgent = QString());
     // Reads and parses the copy kept under `key` now, and delivers it as `id`.
     void readCopy(quint64 id, const QString &key);
     // Where copies are kept (ListCopies::defaultFolder() unless set).
@@ -104,9 +107,9 @@ private:
     };
 
     QCoro::Task<> download(quint64 id, QString url, QString userAgent);
-    QCoro::Task<> refreshDownload(quint64 id, QString url, QString key);
+    QCoro::Task<> refreshDownload(quint64 id, QString url, QString key, QString userAgent);
     QCoro::Task<PlaylistResult> fetch(QString url, QString userAgent);
-    QCoro::Task<ListRefresh> refresh(QString url, QString key, Answer *kept);
+    QCoro::Task<ListRefresh> refresh(QString url, QString key, QString userAgent, Answer *kept);
     QCoro::Task<Answer> receive(QNetworkRequest request);
     static QNetworkRequest playlistRequest(const QString &url, const QString &userAgent = QString());
     void ensureNetwork();

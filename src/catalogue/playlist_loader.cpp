@@ -63,11 +63,11 @@ QCoro::Task<std::optional<PlaylistCopy>> PlaylistLoader::readPlaylistCopy(QStrin
     co_return PlaylistCopy{std::move(read.playlist), read.copyTime};
 }
 
-QCoro::Task<ListRefresh> PlaylistLoader::refreshPlaylist(QString url, QString key)
+QCoro::Task<ListRefresh> PlaylistLoader::refreshPlaylist(QString url, QString key, QString userAgent)
 {
     if (key.isEmpty())
         key = url;
-    auto job = [url, key](PlaylistDownloader *d, quint64 id) { d->startRefresh(id, url, key); };
+    auto job = [url, key, userAgent](PlaylistDownloader *d, quint64 id) { d->startRefresh(id, url, key, userAgent); };
     co_return co_await onWorker(job);
 }
 

@@ -33,7 +33,8 @@ public:
     // address when empty): the copy's validators go with the request, a 304
     // renews its time, a list that reads replaces it, and anything else
     // leaves it as it is. A 304 brings no list: read the copy for one.
-    QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString());
+    // `userAgent`, when given, goes with the request instead of Qt's.
+    QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString(), QString userAgent = QString());
     // Where copies are kept; ListCopies::defaultFolder() unless set.
     void setCopyFolder(const QString &folder);
     // Ends the downloads of `url` still running: their callers get a failed

@@ -131,7 +131,7 @@ QString MainController::playlistUrl(ListMode mode)
 MainController::ListOrigin MainController::originOf(ListMode mode)
 {
     // The collection's path names the list: stable whatever server it is read from.
-    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels, {}};
+    return {QString::fromUtf8(entryOf(mode).path), playlistUrl(mode), mode != ListMode::AllChannels, {}, false, {}};
 }
 
 PlaylistItems MainController::cacheFor(const QString &modeText) const
@@ -157,6 +157,12 @@ void MainController::keepPlaylist(const QString &key, PlaylistResult &result)
 {
     m_caches[key] = std::move(*result.items);
     emit playlistKept(result.headers, result.guide);
+}
+
+void MainController::keepPlaylist(const ListOrigin &origin, PlaylistResult &result)
+{
+    result.giveStreamsUserAgent(origin.userAgent);
+    keepPlaylist(origin.key, result);
 }
 
 QVariantMap MainController::errorDialog(const QString &message) const { return DialogRequest::error(message); }

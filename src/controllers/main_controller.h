@@ -83,7 +83,11 @@ public:
         // plain download of `url`); its channels are shown at once, with
         // their group titles gathered for the group filter.
         std::function<QCoro::Task<PlaylistResult>()> fetch;
-        bool isSource() const { return bool(fetch); }
+        // A source of the user's downloaded like a mode's playlist (its copy
+        // kept, shown offline), with its own user agent if it has one.
+        bool ownSource = false;
+        QString userAgent;
+        bool isSource() const { return ownSource || bool(fetch); }
     };
     static ListOrigin originOf(ListMode mode);
 
@@ -123,6 +127,8 @@ public:
     // A downloaded playlist becomes its origin's cache; its stream headers
     // and guides are kept whether or not the origin is still shown.
     void keepPlaylist(const QString &key, PlaylistResult &result);
+    // The same for a list of `origin`, its streams given the origin's user agent.
+    void keepPlaylist(const ListOrigin &origin, PlaylistResult &result);
     QVariantMap errorDialog(const QString &message) const;
     void openDialog(const QVariantMap &dialog);
 

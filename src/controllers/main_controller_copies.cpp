@@ -11,14 +11,14 @@ QCoro::Task<PlaylistResult> MainController::openList(ListOrigin origin)
 {
     m_cancelled.remove(origin.key);
     // Asked first: its request goes out while the copy is read and parsed.
-    QCoro::Task<ListRefresh> refresh = m_playlistLoader->refreshPlaylist(origin.url);
+    QCoro::Task<ListRefresh> refresh = m_playlistLoader->refreshPlaylist(origin.url, QString(), origin.userAgent);
     m_listStatus.downloadStarted(origin.key, origin.url);
     QPointer<MainController> self(this);
     std::optional<PlaylistCopy> copy = co_await m_playlistLoader->readPlaylistCopy(origin.url);
     if (!self)
         co_return PlaylistResult();
     if (copy) {
-        keepPlaylist(origin.key, copy->playlist);
+        keepPlaylist(origin, copy->playlist);
         // Not awaited: the copy is shown now, a newer list when it comes.
         refreshCopyInBackground(origin, std::move(refresh));
         co_return std::move(copy->playlist);
@@ -29,13 +29,13 @@ QCoro::Task<PlaylistResult> MainController::openList(ListOrigin origin)
     // The copy described was found damaged meanwhile: the 304 it earned
     // brings no list, and the copy is gone, so the second asking is plain.
     if (fetched.outcome == ListRefresh::Outcome::Current)
-        fetched = co_await m_playlistLoader->refreshPlaylist(origin.url);
+        fetched = co_await m_playlistLoader->refreshPlaylist(origin.url, QString(), origin.userAgent);
     if (!self)
         co_return PlaylistResult();
     m_listStatus.downloadEnded(origin.key);
     if (fetched.outcome == ListRefresh::Outcome::Replaced) {
         m_listStatus.setConfirmed(origin.key);
-        keepPlaylist(origin.key, fetched.playlist);
+        keepPlaylist(origin, fetched.playlist);
         co_return std::move(fetched.playlist);
     }
     fetched.playlist.items.reset(); // a copy that did not read is no list
@@ -57,7 +57,7 @@ QCoro::Task<> MainController::refreshCopyInBackground(ListOrigin origin, QCoro::
 void MainController::retryOfflineList(const ListOrigin &origin)
 {
     m_cancelled.remove(origin.key);
-    QCoro::Task<ListRefresh> refresh = m_playlistLoader->refreshPlaylist(origin.url);
+    QCoro::Task<ListRefresh> refresh = m_playlistLoader->refreshPlaylist(origin.url, QString(), origin.userAgent);
     m_listStatus.downloadStarted(origin.key, origin.url);
     refreshCopyInBackground(origin, std::move(refresh)); // not awaited
 }
@@ -67,7 +67,7 @@ void MainController::takeRefresh(const ListOrigin &origin, ListRefresh &refresh)
     switch (refresh.outcome) {
     case ListRefresh::Outcome::Replaced:
         m_listStatus.setConfirmed(origin.key);
-        keepPlaylist(origin.key, refresh.playlist);
+        keepPlaylist(origin, refresh.playlist);
         // Only the list shown now changes before the user's eyes; any
         // other origin's newer list waits in its cache.
         if (m_isBrowseMode && m_listStatus.shownKey() == origin.key)

@@ -154,6 +154,13 @@ QCoro::Task<> SourceController::chooseSource(QString id)
     MainController::ListOrigin origin;
     origin.key = source->originKey();
     origin.url = source->location;
+    if (source->kind == PlaylistSource::Kind::Address) {
+        // Its last good copy is kept and shown first, as the collection's lists are.
+        origin.ownSource = true;
+        origin.userAgent = source->userAgent;
+        co_await m_main->chooseSourceList(std::move(origin));
+        co_return;
+    }
     QPointer<SourceController> self(this);
     origin.fetch = [self, id]() -> QCoro::Task<PlaylistResult> {
         if (!self) {

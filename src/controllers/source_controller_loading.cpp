@@ -20,25 +20,6 @@ PlaylistResult failed(QString error, QString userMessage = QString())
     result.userMessage = std::move(userMessage);
     return result;
 }
-
-// The source's user agent goes with every stream of its list whose entry
-// names none of its own.
-void addUserAgent(PlaylistResult *result, const QString &userAgent)
-{
-    if (userAgent.isEmpty() || !result->items)
-        return;
-    QSet<QString> named;
-    for (StreamHeadersEntry &entry : result->headers) {
-        named.insert(entry.link);
-        if (entry.headers.userAgent.isEmpty())
-            entry.headers.userAgent = userAgent;
-    }
-    for (const PlaylistItemPtr &item : *result->items)
-        if (!named.contains(item->link())) {
-            named.insert(item->link());
-            result->headers << StreamHeadersEntry{item->link(), StreamHeaders{userAgent, QString()}};
-        }
-}
 } // namespace
 
 QCoro::Task<PlaylistResult> SourceController::fetchList(QString id)
@@ -52,7 +33,7 @@ QCoro::Task<PlaylistResult> SourceController::fetchList(QString id)
     switch (source.kind) {
     case PlaylistSource::Kind::Address:
         result = co_await m_main->playlistLoader()->fetchPlaylist(source.location, source.userAgent);
-        addUserAgent(&result, source.userAgent);
+        result.giveStreamsUserAgent(source.userAgent);
         break;
     case PlaylistSource::Kind::File:
         result = co_await PlaylistFile::read(source.location);
