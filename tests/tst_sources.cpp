@@ -1,3 +1,4 @@
+#include "catalogue/list_copies.h"
 #include "controller_helpers.h"
 #include "controllers/channel_memory.h"
 #include "controllers/favorites_history.h"
@@ -320,7 +321,12 @@ private slots:
         QCOMPARE(server.requestCount("/flaky.m3u"), 1);
         QCOMPARE(QString::fromUtf8(server.requests().constLast().header("User-Agent")), QString("UA/2"));
         QCOMPARE(userAgentOf(later.toOpen("http://127.0.0.1:9/alpha.ts")), QString("UA/2"));
+        // Removed, the source leaves no list on disk (the collection's
+        // playlists are not reachable here, so its copy is the only one).
+        const QDir copies(ListCopies::defaultFolder());
+        QCOMPARE(copies.entryList(QDir::Files).size(), 2); // the body and its description
         later.sources.removeSource(id);
+        QTRY_COMPARE(copies.entryList(QDir::Files), QStringList());
     }
 
     void storedSourcesSurviveARestart()

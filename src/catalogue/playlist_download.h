@@ -93,6 +93,7 @@ public:
     void setCopyFolder(const QString &folder);
     // Ends the downloads of `url` still running; they end as failed ones.
     void cancel(const QString &url);
+    void forgetCopy(const QString &key) { copies().remove(key); }
 
 private:
     // One answer as it came: a body to read, or why there is none.

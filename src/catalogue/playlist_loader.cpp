@@ -77,6 +77,12 @@ void PlaylistLoader::setCopyFolder(const QString &folder)
         m_downloader, [d = m_downloader, folder] { d->setCopyFolder(folder); }, Qt::QueuedConnection);
 }
 
+void PlaylistLoader::forgetCopy(const QString &key)
+{
+    QMetaObject::invokeMethod(
+        m_downloader, [d = m_downloader, key] { d->forgetCopy(key); }, Qt::QueuedConnection);
+}
+
 void PlaylistLoader::cancel(const QString &url)
 {
     QMetaObject::invokeMethod(

@@ -35,6 +35,8 @@ public:
     // leaves it as it is. A 304 brings no list: read the copy for one.
     // `userAgent`, when given, goes with the request instead of Qt's.
     QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString(), QString userAgent = QString());
+    // Removes the copy kept under `key` (a list the user no longer has).
+    void forgetCopy(const QString &key);
     // Where copies are kept; ListCopies::defaultFolder() unless set.
     void setCopyFolder(const QString &folder);
     // Ends the downloads of `url` still running: their callers get a failed

@@ -1,6 +1,7 @@
 #include "source_controller.h"
 
 #include "base/debug_log.h"
+#include "catalogue/playlist_loader.h"
 #include "catalogue/xtream_client.h"
 #include "controllers/controller_registry.h"
 #include "controllers/dialog_request.h"
@@ -270,6 +271,8 @@ bool SourceController::editSource(const QString &id, const QVariantMap &form)
         refuse(why);
         return false;
     }
+    if (old->location != source->location)
+        forgetCopyOf(*old);
     m_list.replace(*source);
     const QString password = form.value(QStringLiteral("password")).toString();
     if (source->kind == PlaylistSource::Kind::Account && !password.isEmpty())
@@ -300,6 +303,13 @@ void SourceController::refreshSource(const QString &id)
     chooseSource(id);
 }
 
+// A playlist address the user no longer has leaves no list behind on disk.
+void SourceController::forgetCopyOf(const PlaylistSource &source)
+{
+    if (source.kind == PlaylistSource::Kind::Address && m_main)
+        m_main->playlistLoader()->forgetCopy(source.location);
+}
+
 void SourceController::removeSource(const QString &id)
 {
     const PlaylistSource *old = m_list.find(id);
@@ -308,6 +318,7 @@ void SourceController::removeSource(const QString &id)
     const PlaylistSource removed = *old;
     const bool shown = shownSourceId() == id;
     forgetLoaded(id);
+    forgetCopyOf(removed);
     m_passwords.remove(id);
     m_accounts.remove(id);
     m_list.remove(id);

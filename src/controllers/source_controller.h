@@ -102,6 +102,7 @@ private:
     std::optional<PlaylistSource> sourceFromArgument(const QString &argument, QString *password) const;
     void refuse(const QString &why);
     void forgetLoaded(const QString &id);
+    void forgetCopyOf(const PlaylistSource &source);
 
     MainController *m_main;
     PreferenceStore *m_store;
