@@ -1,3 +1,4 @@
+#include "loopback_server.h"
 #include "platform/preference_store.h"
 #include "platform/single_instance.h"
 #include "test_environment.h"
@@ -14,6 +15,7 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
     TestEnvironment env;
+    LoopbackServer server; // a playlist handed over to the running program
 
     // A running program and what it has written to its debug log so far.
     struct Program
@@ -82,6 +84,12 @@ private slots:
         PreferenceStore store;
         store.setInteger("msgCount", 3);
         QVERIFY(store.flush());
+        server.setHandler([](const HttpRequest &r) {
+            if (r.path != "/handed.m3u")
+                return HttpResponse::notFound();
+            return HttpResponse::text("#EXTM3U\n#EXTINF:-1,Handed\nhttp://127.0.0.1:9/h.ts\n", "audio/x-mpegurl");
+        });
+        QVERIFY(server.start());
     }
 
     void cleanupTestCase()
@@ -92,31 +100,30 @@ private slots:
         QFile::remove(names.lockPath());
     }
 
+    // The first argument, a playlist's address, becomes a source of the
+    // running program, which fetches it; the log names no password.
     void laterStartHandsOverAndEnds()
     {
         auto first = launch();
         QVERIFY2(waitForWindow(*first), first->log.constData());
         const QStringList shown = windows();
         const QStringList filesBefore = configFiles();
-        const QByteArray prefsBefore = [] {
-            QFile f(PreferenceStore::defaultFileName());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
 
-        auto second = launch({"http://127.0.0.1:9/list.m3u", "two words"});
+        const QString playlist = server.baseUrl() + "/handed.m3u";
+        auto second = launch({playlist, "http://u:secret-77@127.0.0.1:9/get.php?username=u&password=secret-77"});
         QVERIFY(second->process->waitForFinished(60000));
         QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->process->exitCode(), 0);
         QVERIFY2(second->log.contains("arguments handed over"), second->log.constData());
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            first->log.contains("A later start handed over 2 arguments: http://127.0.0.1:9/list.m3u two words"),
-            first->log.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(first->log.contains("A later start handed over 2 arguments: " + playlist.toUtf8() +
+                                                      " http://127.0.0.1:9/get.php"),
+                                  first->log.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(server.requestCount("/handed.m3u") > 0, first->log.constData(), 30000);
+        QVERIFY2(!first->log.contains("secret-77"), first->log.constData());
+        QVERIFY2(!second->log.contains("secret-77"), second->log.constData());
         QCOMPARE(windows(), shown); // no window came or went
         QCOMPARE(first->process->state(), QProcess::Running);
         QCOMPARE(configFiles(), filesBefore);
-        QFile prefs(PreferenceStore::defaultFileName());
-        QVERIFY(prefs.open(QIODevice::ReadOnly));
-        QCOMPARE(prefs.readAll(), prefsBefore);
         stop(*first);
     }
 
@@ -137,7 +144,7 @@ private slots:
         auto later = launch({"again"});
         QVERIFY(later->process->waitForFinished(60000));
         QCOMPARE(later->process->exitCode(), 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(next->log.contains("handed over 1 arguments: again"), next->log.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(next->log.contains("handed over 1 arguments: " + QFileInfo("again").absoluteFilePath().toUtf8()), next->log.constData(), 30000);
         stop(*next);
     }
 
@@ -154,7 +161,7 @@ private slots:
         QVERIFY2(ended.process->exitCode() == 0, ended.log.constData());
         QVERIFY2(waitForWindow(running), running.log.constData());
         const QByteArray word = &ended == a.get() ? "a" : "b";
-        QTRY_VERIFY2_WITH_TIMEOUT(running.log.contains("handed over 1 arguments: " + word), running.log.constData(),
+        QTRY_VERIFY2_WITH_TIMEOUT(running.log.contains("handed over 1 arguments: " + QFileInfo(QString::fromUtf8(word)).absoluteFilePath().toUtf8()), running.log.constData(),
                                   30000);
         QCOMPARE(windows(running.pid()).size(), 1);
         stop(running);

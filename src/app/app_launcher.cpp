@@ -100,6 +100,16 @@ void openArguments(const QStringList &arguments)
         sources->openArgument(arguments.constFirst());
 }
 
+QString argumentsForLog(const QStringList &arguments)
+{
+    QStringList shown;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        shown << (url.scheme().size() > 1 ? url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) : argument);
+    }
+    return shown.join(u' ');
+}
+
 std::optional<int> handOverToRunningProgram(const QStringList &givenArguments, const QString &activationToken)
 {
     const QStringList arguments = absoluteArguments(givenArguments);
@@ -117,9 +127,10 @@ std::optional<int> handOverToRunningProgram(const QStringList &givenArguments, c
         return 1;
     case SingleInstance::Role::First: break;
     }
-    // Not the arguments themselves: an account's address holds its password.
     QObject::connect(instance, &SingleInstance::argumentsReceived, instance, [](const QStringList &received) {
-        DebugLog::write(logApp(), QStringLiteral("A later start handed over %1 arguments").arg(received.size()));
+        DebugLog::write(logApp(), QStringLiteral("A later start handed over %1 arguments: %2")
+                                      .arg(received.size())
+                                      .arg(argumentsForLog(received)));
         openArguments(received);
     });
     runningInstance() = instance;

@@ -28,6 +28,9 @@ std::optional<int> handOverToRunningProgram(const QStringList &arguments, const 
 void openArguments(const QStringList &arguments);
 // Paths made absolute (against this start's folder); addresses as they are.
 QStringList absoluteArguments(const QStringList &arguments);
+// The arguments as the log shows them: addresses without user names,
+// passwords or queries (an account's address holds its password).
+QString argumentsForLog(const QStringList &arguments);
 // The desktop's token for bringing a window to the front, from the environment.
 QString activationTokenFromEnvironment();
 // The program's entry only: libmpv is opened once the channel list is up

@@ -69,6 +69,8 @@ QCoro::Task<> MainController::onInit()
         m_currentChannels = channels();
         setIsLoading(false);
     }
+    m_started = true;
+    emit startUpEnded();
     // 10. the search-field listener
     connect(&m_searchController, &TextFieldController::textChanged, this, &MainController::onSearchFieldChanged,
             Qt::UniqueConnection);

@@ -93,6 +93,8 @@ public:
 
     // --- state (see the field list of the controller) ---
     bool isLoading() const { return m_isLoading; }
+    // The start-up steps have run (the first list shown, or its error).
+    bool hasStarted() const { return m_started; }
     bool isListLoading() const { return m_isListLoading; }
     // The remote configuration's version gate: no channel is chosen while it is closed.
     bool isVersionValid() const;
@@ -170,6 +172,7 @@ public:
 
 signals:
     void isLoadingChanged();
+    void startUpEnded();
     void isListLoadingChanged();
     void listModeChanged();
     void showChannelsChanged();
@@ -209,6 +212,7 @@ private:
     PreferenceStore *m_prefs = nullptr; // shared with the favourites and history and the notice counters
     PlaylistLoader *m_playlistLoader = nullptr;
     bool m_isLoading = true;
+    bool m_started = false;
     bool m_isListLoading = false;
     ListMode m_selectedMode = ListMode::AllChannels;
     bool m_showChannels = true;

@@ -1,10 +1,19 @@
 // The lists of the user's own sources: chosen like a mode, filtered by group.
 #include "main_controller.h"
 
+#include <QPointer>
+
 QCoro::Task<> MainController::chooseSourceList(ListOrigin origin)
 {
     setShownSource(origin);
+    QPointer<MainController> self(this);
     co_await chooseList(std::move(origin));
+    // A playlist the user opened replaces the splash the collection's list
+    // could not (no network at start): it is a list with channels too.
+    if (self && m_started && m_isLoading && !channels().isEmpty()) {
+        m_currentChannels = channels();
+        setIsLoading(false);
+    }
 }
 
 void MainController::setShownSource(std::optional<ListOrigin> origin)

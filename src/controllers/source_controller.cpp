@@ -411,10 +411,11 @@ QCoro::Task<> SourceController::openArgument(QString argument)
     emit sourceOpened(id);
     if (!m_main)
         co_return;
-    // At start the collection's first list is shown first; the source then takes its place.
+    // At start the collection's first list (or its error) comes first; the
+    // source then takes its place, and the splash's if that list failed.
     QPointer<SourceController> self(this);
-    while (m_main->isLoading()) {
-        co_await qCoro(m_main, &MainController::isLoadingChanged);
+    while (!m_main->hasStarted()) {
+        co_await qCoro(m_main, &MainController::startUpEnded);
         if (!self)
             co_return;
     }
