@@ -90,6 +90,15 @@ class BenchBigList : public QObject
 
     static MainController *controller() { return ControllerRegistry::instance().find<MainController>(); }
     static QString listUrl() { return MainController::originOf(MainController::ListMode::AllChannels).url; }
+    // The generated list as an origin of its own, grouped or not.
+    static MainController::ListOrigin bigOrigin(bool grouped)
+    {
+        MainController::ListOrigin origin;
+        origin.key = QStringLiteral("big");
+        origin.url = listUrl();
+        origin.grouped = grouped;
+        return origin;
+    }
 
     // Waits for the first frame drawn after `ready` holds; milliseconds since `clock` started.
     template<typename Ready> static double firstFrameWhen(QQuickWindow *window, const QElapsedTimer &clock, Ready ready)
@@ -147,7 +156,7 @@ private slots:
             const long rssBefore = residentKiB();
 
             // (a), (b)
-            const MainController::ListOrigin origin{QStringLiteral("big"), listUrl(), false};
+            const MainController::ListOrigin origin = bigOrigin(false);
             QElapsedTimer clock;
             double loadMs = 0, longestTick = 0, longestFrame = 0;
             {
@@ -198,7 +207,7 @@ private slots:
             // The group filter: the same list shown by its groups, then one group chosen.
             QElapsedTimer t;
             t.start();
-            controller()->chooseList(MainController::ListOrigin{QStringLiteral("big"), listUrl(), true});
+            controller()->chooseList(bigOrigin(true));
             const double titlesMs = t.nsecsElapsed() / 1e6;
             QList<double> filters;
             for (int i = 0; i < 9; ++i) {
@@ -206,7 +215,7 @@ private slots:
                 t.start();
                 controller()->filterChannelsByGroupTitle(title);
                 filters << t.nsecsElapsed() / 1e6;
-                controller()->chooseList(MainController::ListOrigin{QStringLiteral("big"), listUrl(), true});
+                controller()->chooseList(bigOrigin(true));
             }
             std::printf("== (c) group filter: %lld group titles made in %.1f ms; a group chosen: median %.1f ms, "
                         "worst %.1f ms ==\n",

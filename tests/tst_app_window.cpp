@@ -4,6 +4,7 @@
 #include "controllers/favorites_history.h"
 #include "controllers/main_controller.h"
 #include "controllers/remote_controller.h"
+#include "controllers/source_controller.h"
 #include "file_open_watch.h"
 #include "base/package_info.h"
 #include "loopback_server.h"
@@ -189,6 +190,11 @@ private slots:
             }
             if (r.path.startsWith("/big/")) // 7 MB each, under the logos' limit
                 return HttpResponse::text(TestPictures::png(Qt::darkCyan) + QByteArray(7 << 20, 'x'), "image/png");
+            if (r.path == "/own.m3u") // a playlist of the user's
+                return HttpResponse::text("#EXTM3U\n"
+                                          "#EXTINF:-1 group-title=\"Films\",Own One\nhttp://127.0.0.1:9/own1.ts\n"
+                                          "#EXTINF:-1 group-title=\"Music\",Own Two\nhttp://127.0.0.1:9/own2.ts\n",
+                                          "audio/x-mpegurl");
             if (r.path == "/logo/2.png")
                 return HttpResponse::notFound(); // this one shows the live-TV icon
             if (r.path.startsWith("/logo/"))
@@ -293,6 +299,66 @@ private slots:
         QVERIFY(app.findVisible("splash"));
         QCOMPARE(app.find<QQuickItem>("splashText")->property("text").toString(), QString("loading playlist..."));
         QVERIFY(main()->isLoading());
+    }
+
+    // A playlist of the user's, driven from the window: added through the
+    // mode menu's "Add playlist…", listed under its name with its groups,
+    // renamed and removed from its own menu.
+    void ownPlaylistFromTheWindow()
+    {
+        RunningApp app;
+        QTRY_VERIFY_WITH_TIMEOUT(app.findVisible("homePage"), RunningApp::kStartTimeoutMs);
+        MainController *m = main();
+        auto *sources = ControllerRegistry::instance().find<SourceController>();
+        QVERIFY(sources);
+        QWindow *w = app.window();
+        auto dialogShown = [&app](const char *name) {
+            QObject *dialog = app.findObject(name);
+            return dialog && dialog->property("opened").toBool();
+        };
+        auto chooseInMenu = [&app](const char *menu, const QString &entry) {
+            RunningApp::click(app.findVisible(menu));
+            QTRY_VERIFY(itemWithText(app, entry));
+            QVERIFY(RunningApp::waitForOpenPopup(itemWithText(app, entry)));
+            RunningApp::click(itemWithText(app, entry));
+        };
+
+        chooseInMenu("modeMenu", QString::fromUtf8("Add playlist…"));
+        QTRY_VERIFY(dialogShown("sourceDialog"));
+        RunningApp::click(app.findVisible("sourceName"));
+        const auto type = [w](const QString &text) {
+            for (QChar c : text)
+                QTest::keyClick(w, c.toLatin1());
+        };
+        type("Mine");
+        RunningApp::click(app.findVisible("sourceLocation"));
+        type(server.baseUrl() + "/own.m3u");
+        app.screenshot("source-dialog");
+        RunningApp::click(app.findVisible("sourceSave"));
+        QTRY_VERIFY(!dialogShown("sourceDialog"));
+        QTRY_COMPARE(channelNames(m->channels()), (QStringList{"Own One", "Own Two"}));
+        QTRY_COMPARE(app.findVisible("modeMenu")->property("displayText").toString(), QString("Mine"));
+        QTRY_VERIFY(app.findVisible("sourceBar"));
+        QTRY_VERIFY(app.findVisible("channelsView"));
+        app.screenshot("source-shown");
+
+        chooseInMenu("sourceMenuButton", "Rename…");
+        QTRY_VERIFY(dialogShown("renameSourceDialog"));
+        QQuickItem *field = app.findVisible("renameField");
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        type("Films and Music");
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE(app.findVisible("modeMenu")->property("displayText").toString(), QString("Films and Music"));
+        QCOMPARE(sources->sources().constFirst().name, QString("Films and Music"));
+
+        chooseInMenu("sourceMenuButton", "Remove…");
+        QTRY_VERIFY(dialogShown("removeSourceDialog"));
+        RunningApp::click(app.findVisible("removeConfirm"));
+        QTRY_COMPARE(app.findVisible("modeMenu")->property("displayText").toString(), QString("All Channels"));
+        QVERIFY(sources->sources().isEmpty());
+        QTRY_VERIFY(!app.findVisible("sourceBar"));
     }
 
     void sidebarAsAUserDrivesIt()

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Telvanto
 
 // A new name for a source of the user's.
@@ -29,7 +28,7 @@ Dialog {
         padding: 20
         bottomPadding: 0
     }
-    contentItem: TextField {
+    contentItem: TextField { // qmllint disable deferred-property-id
         id: nameField
         objectName: "renameField"
         text: dialog.details.name ?? ""

@@ -38,7 +38,7 @@ Dialog {
         bottomPadding: 0
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
         TabBar {
             id: kindTabs
@@ -122,7 +122,7 @@ Dialog {
         id: fileChooser
         title: qsTr("Choose a playlist")
         nameFilters: [qsTr("Playlists (*.m3u *.m3u8 *.m3u.gz *.m3u8.gz)"), qsTr("All files (*)")]
-        onAccepted: locationField.text = selectedFile.toString()
+        onAccepted: locationField.text = String(selectedFile)
     }
 
     footer: DialogButtonBox {

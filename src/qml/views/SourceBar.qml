@@ -11,13 +11,20 @@ RowLayout {
     spacing: 4
     readonly property string sourceId: SourceController.shownSourceId
 
+    function withAllGroups(titles: list<string>): list<string> {
+        const choices = [qsTr("All groups")]
+        for (const title of titles)
+            choices.push(title)
+        return choices
+    }
+
     ComboBox {
         id: groupFilter
         objectName: "groupFilter"
         Layout.fillWidth: true
         flat: true
         // Filled again with each list (the titles of the list shown).
-        model: [qsTr("All groups")].concat(MainController.categories)
+        model: bar.withAllGroups(MainController.categories)
         Accessible.name: qsTr("Group: %1").arg(displayText)
         FocusRing { visible: groupFilter.visualFocus }
         Connections {
