@@ -33,7 +33,7 @@ set(TELVANTO_RUNTIME_PACKAGES
     libmpv2 libsqlite3-0 qt6-qpa-plugins libqt6svg6
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-    qml6-module-qtquick-layouts qml6-module-qtquick-window
+    qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     fonts-dejavu-core fonts-material-design-icons-iconfont fonts-font-awesome
     xdg-utils)

@@ -317,6 +317,8 @@ private slots:
             return dialog && dialog->property("opened").toBool();
         };
         auto chooseInMenu = [&app](const char *menu, const QString &entry) {
+            // A dialog still fading out takes the click meant for the menu's button.
+            QTRY_VERIFY(!app.anyPopupVisible());
             RunningApp::click(app.findVisible(menu));
             QTRY_VERIFY(itemWithText(app, entry));
             QVERIFY(RunningApp::waitForOpenPopup(itemWithText(app, entry)));

@@ -144,7 +144,9 @@ private slots:
         auto later = launch({"again"});
         QVERIFY(later->process->waitForFinished(60000));
         QCOMPARE(later->process->exitCode(), 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(next->log.contains("handed over 1 arguments: " + QFileInfo("again").absoluteFilePath().toUtf8()), next->log.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            next->log.contains("handed over 1 arguments: " + QFileInfo("again").absoluteFilePath().toUtf8()),
+            next->log.constData(), 30000);
         stop(*next);
     }
 
@@ -161,8 +163,9 @@ private slots:
         QVERIFY2(ended.process->exitCode() == 0, ended.log.constData());
         QVERIFY2(waitForWindow(running), running.log.constData());
         const QByteArray word = &ended == a.get() ? "a" : "b";
-        QTRY_VERIFY2_WITH_TIMEOUT(running.log.contains("handed over 1 arguments: " + QFileInfo(QString::fromUtf8(word)).absoluteFilePath().toUtf8()), running.log.constData(),
-                                  30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(running.log.contains("handed over 1 arguments: " +
+                                                       QFileInfo(QString::fromUtf8(word)).absoluteFilePath().toUtf8()),
+                                  running.log.constData(), 30000);
         QCOMPARE(windows(running.pid()).size(), 1);
         stop(running);
     }

@@ -2,6 +2,7 @@
 
 #include "base/debug_log.h"
 
+#include <QPointer>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 #include <memory>
@@ -34,8 +35,11 @@ QCoro::Task<bool> SecretStore::write(QString key, QString secret)
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(secret);
     job->start();
+    QPointer<SecretStore> self(this);
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     const bool kept = job->error() == QKeychain::NoError;
+    if (!self) // the keyring answered after the store went (the program is closing)
+        co_return kept;
     if (!kept) // the key names the account, never the secret
         DebugLog::write(logPlatform(),
                         QStringLiteral("Secret for %1 kept for this session only: %2").arg(key, job->errorString()));
@@ -47,7 +51,10 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
+    QPointer<SecretStore> self(this);
     co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (!self)
+        co_return job->error() == QKeychain::NoError ? std::optional<QString>(job->textData()) : std::nullopt;
     if (job->error() == QKeychain::NoError) {
         m_session.insert(key, job->textData());
         co_return job->textData();

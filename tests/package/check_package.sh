@@ -66,7 +66,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 for p in libc6 libstdc++6 libmpv2 libqt6core6 libqt6network6 libqt6quick6 libqt6dbus6 \
-         qt6-qpa-plugins libqt6svg6 qml6-module-qtquick-controls qml6-module-qtquick-layouts \
+         qt6-qpa-plugins libqt6svg6 qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-dialogs \
          qml6-module-qtqml-workerscript libgl1-mesa-dri fonts-material-design-icons-iconfont \
          fonts-font-awesome; do
   grep -qx "$p" <<<"$names" || fail "Depends lacks $p"
@@ -95,7 +95,8 @@ desktop=$root/usr/share/applications/$app_id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
-grep -qx "Exec=telvanto" "$desktop" || fail "the desktop entry does not start telvanto"
+grep -qx "Exec=telvanto %U" "$desktop" || fail "the desktop entry does not start telvanto with the files or addresses it is given"
+grep -q "^MimeType=.*audio/x-mpegurl;" "$desktop" || fail "the desktop entry does not open M3U playlists"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
   "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
