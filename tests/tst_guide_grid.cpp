@@ -2,6 +2,7 @@
 #include "controllers/guide_grid.h"
 #include "controllers/main_controller.h"
 #include "controllers/programme_guide.h"
+#include "controllers/video_player_controller.h"
 #include "gzip_body.h"
 #include "loopback_server.h"
 #include "window_test_helpers.h"
@@ -39,9 +40,14 @@ class TestGuideGrid : public QObject
     {
         const QByteArray base = server.baseUrl().toUtf8();
         QByteArray out = "#EXTM3U x-tvg-url=\"" + base + "/guide.xml.gz\"\n";
-        for (int c = 0; c < kChannels; ++c)
-            out += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(c) + ".tv\" group-title=\"Test\",c" +
+        for (int c = 0; c < kChannels; ++c) {
+            // c1's server keeps a day of its programmes.
+            const QByteArray archive = c == 1 ? " catchup=\"default\" catchup-days=\"1\" catchup-source=\"" + base +
+                                                    "/archive/1?from={utc}&to={utcend}\""
+                                              : QByteArray();
+            out += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(c) + ".tv\"" + archive + " group-title=\"Test\",c" +
                    QByteArray::number(c) + "\n" + base + "/stream/" + QByteArray::number(c) + "\n";
+        }
         return out + "#EXTINF:-1 tvg-id=\"nothing.tv\" group-title=\"Test\"," + kEmpty + "\n" + base + "/stream/e\n";
     }
     QByteArray guide() const
@@ -198,6 +204,61 @@ private slots:
         QTRY_COMPARE(chosen.size(), 2);
         QCOMPARE(chosen.last(), QString("c4"));
         QVERIFY(grid->isOpen());
+    }
+
+    // A programme that has ended, on a channel whose archive still holds it,
+    // is marked and plays from the archive's address for its times; the
+    // title bar says what is replayed and leads back to live. Channels
+    // without an archive, and programmes past its reach, are not marked.
+    void pastProgrammeReplays()
+    {
+        const auto archived = [this](int row, qint64 start) {
+            const QVariantList found = grid->blocks(row, double(start), double(start + 1));
+            return !found.isEmpty() && found.first().toMap().value("archive").toBool();
+        };
+        QVERIFY(archived(1, hourStart - kHour));
+        QVERIFY(archived(1, hourStart - 23 * kHour));
+        QVERIFY(!archived(1, hourStart - 26 * kHour)); // a day back at most
+        QVERIFY(!archived(1, hourStart));              // on now: plays live
+        QVERIFY(!archived(0, hourStart - kHour));      // no archive
+
+        QVERIFY(openAtTop());
+        press(Qt::Key_Down);
+        press(Qt::Key_Left);
+        QCOMPARE(grid->selectedTitle(), QString("c1 h-1"));
+        QVERIFY(grid->selectedReplayable());
+        QTRY_VERIFY(app->findVisible("guideDetailsReplay"));
+        QQuickItem *block = nullptr;
+        QTRY_VERIFY((block = blockTitled("c1 h-1")));
+        QVERIFY(block->property("modelData").toMap().value("archive").toBool());
+        app->screenshot("guide-archive");
+
+        server.clearRequests();
+        press(Qt::Key_Return);
+        const QByteArray query =
+            "from=" + QByteArray::number((hourStart - kHour) / 1000) + "&to=" + QByteArray::number(hourStart / 1000);
+        const auto replayAsked = [this, &query] {
+            for (const HttpRequest &r : server.requests())
+                if (r.path == "/archive/1" && r.query == query)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replayAsked(), 20000);
+        auto *player = ControllerRegistry::instance().find<VideoPlayerController>();
+        QVERIFY(player);
+        QTRY_COMPARE(player->replayTitle(), QString("c1 h-1"));
+        QCOMPARE(player->currentName(), QString("c1"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!grid->isOpen());
+        QTRY_VERIFY(app->findVisible("replayBar"));
+        QCOMPARE(app->findVisible("replayTitle")->property("text").toString(), QString("Replay: c1 h-1"));
+        app->screenshot("replaying");
+
+        server.clearRequests();
+        RunningApp::click(app->findVisible("backToLive"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/1") > 0, 20000);
+        QCOMPARE(player->replayTitle(), QString());
+        QTRY_VERIFY(!app->findVisible("replayBar"));
     }
 
     // Escape and G close the grid, the button opens and closes it; the

@@ -53,6 +53,11 @@ void dependencies()
     if (!main)
         return;
     GuideGrid::instance()->attach(main, ProgrammeGuide::instance()); // rows from the list shown
+    QObject::connect(GuideGrid::instance(), &GuideGrid::replayRequested, main,
+                     [](const PlaylistItemPtr &channel, const QString &link, const QString &title) {
+                         if (auto *player = ControllerRegistry::instance().find<VideoPlayerController>())
+                             player->selectVideo(channel, link, title);
+                     });
     QObject::connect(main, &MainController::channelChosen, main, [](const PlaylistItemPtr &item) {
         if (auto *player = ControllerRegistry::instance().find<VideoPlayerController>())
             player->selectVideo(item);

@@ -1,6 +1,7 @@
 #include "guide_grid.h"
 
 #include "controllers/main_controller.h"
+#include "base/debug_log.h"
 #include "controllers/programme_guide.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,12 @@ constexpr qint64 kDayMs = 24 * kHourMs;
 constexpr qint64 kLookAroundMs = 2 * kDayMs; // the furthest Left and Right look for a neighbour
 
 qint64 currentMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// Ended (what is on now plays live) and still in the channel's archive.
+bool replayable(const CatchupSpec &archive, const StoredProgramme &p, qint64 nowMs)
+{
+    return p.start != 0 && p.stop <= nowMs && Catchup::inArchive(archive, p.start, nowMs);
+}
 } // namespace
 
 GuideGrid::GuideGrid(QObject *parent) : QObject(parent)
@@ -128,15 +135,28 @@ QList<StoredProgramme> GuideGrid::programmesOf(int row, qint64 fromMs, qint64 to
     return s ? s->programmes(m_guide->addresses(), id, fromMs, toMs) : QList<StoredProgramme>{};
 }
 
+CatchupSpec GuideGrid::archiveOf(int row) const
+{
+    if (!m_main || !m_guide || row < 0 || row >= rowCount())
+        return {};
+    const PlaylistItemPtr item = m_main->channelsModel()->at(row);
+    return item ? m_guide->catchupOf(item->link()) : CatchupSpec{};
+}
+
 QVariantList GuideGrid::blocks(int row, double fromMs, double toMs)
 {
     QVariantList out;
+    const CatchupSpec archive = archiveOf(row);
+    const qint64 now = currentMs();
     for (const StoredProgramme &p : programmesOf(row, qint64(fromMs), qint64(toMs)))
         out.append(QVariantMap{{QStringLiteral("start"), double(p.start)},
                                {QStringLiteral("stop"), double(p.stop)},
-                               {QStringLiteral("title"), p.title}});
+                               {QStringLiteral("title"), p.title},
+                               {QStringLiteral("archive"), replayable(archive, p, now)}});
     return out;
 }
+
+bool GuideGrid::selectedReplayable() const { return replayable(archiveOf(m_row), m_selected, currentMs()); }
 
 void GuideGrid::setSelection(int row, const StoredProgramme &programme)
 {
@@ -198,7 +218,7 @@ bool GuideGrid::key(int key, int modifiers, int pageRows)
         return true;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter: playIfOnNow(); return true;
+    case Qt::Key_Enter: playSelected(); return true;
     default: return false;
     }
 }
@@ -206,14 +226,29 @@ bool GuideGrid::key(int key, int modifiers, int pageRows)
 void GuideGrid::activate(int row, double startMs)
 {
     selectAt(row, qint64(startMs));
-    playIfOnNow();
+    playSelected();
 }
 
-void GuideGrid::playIfOnNow()
+void GuideGrid::playSelected()
 {
     const qint64 now = currentMs();
-    if (m_main && m_row >= 0 && m_selected.start <= now && now < m_selected.stop)
+    if (!m_main || m_row < 0 || m_selected.start == 0)
+        return;
+    if (m_selected.start <= now && now < m_selected.stop) {
         m_main->onChannelTapAt(m_row);
+        return;
+    }
+    const CatchupSpec archive = archiveOf(m_row);
+    const PlaylistItemPtr item = m_main->channelsModel()->at(m_row);
+    if (!item || !replayable(archive, m_selected, now) || !m_main->isVersionValid())
+        return;
+    const CatchupLink replay = Catchup::address(item->link(), archive, {m_selected.start, m_selected.stop, now});
+    if (!replay.allowed()) {
+        DebugLog::write(logControllers(),
+                        QStringLiteral("Catch-up refused for %1: %2").arg(item->name(), replay.refusal));
+        return;
+    }
+    emit replayRequested(item, replay.link, m_selected.title);
 }
 
 QString GuideGrid::selectedTimes() const

@@ -1,5 +1,7 @@
 #pragma once
 #include "catalogue/guide_store.h"
+#include "models/playlist_item.h"
+#include "playlist/catchup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +42,8 @@ class GuideGrid : public QObject
     Q_PROPERTY(QString selectedEpisode READ selectedEpisode NOTIFY selectionChanged FINAL)
     // Its times, category and episode on one line.
     Q_PROPERTY(QString selectedFacts READ selectedFacts NOTIFY selectionChanged FINAL)
+    // The selected programme has ended and its channel's archive still holds it.
+    Q_PROPERTY(bool selectedReplayable READ selectedReplayable NOTIFY selectionChanged FINAL)
 public:
     static constexpr double kPixelsPerHour = 240;
     static constexpr qint64 kShownAheadMs = 24ll * 3600 * 1000; // at least, when the data ends sooner
@@ -67,15 +71,18 @@ public:
     QString selectedCategory() const { return m_selected.category; }
     QString selectedEpisode() const { return m_selected.episode; }
     QString selectedFacts() const;
+    bool selectedReplayable() const;
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void close();
     Q_INVOKABLE void toggle() { m_open ? close() : open(); }
-    // The programmes of a row overlapping [fromMs, toMs): each {start, stop, title}.
+    // The programmes of a row overlapping [fromMs, toMs): each {start, stop,
+    // title, archive}; archive: it has ended and can be replayed.
     Q_INVOKABLE QVariantList blocks(int row, double fromMs, double toMs);
     // A key pressed in the grid; `pageRows` rows make a screen. True when it was the grid's.
     Q_INVOKABLE bool key(int key, int modifiers, int pageRows);
-    // A click on a programme: selects it, and plays the channel when it is on now.
+    // A click on a programme: selects it, and plays the channel when it is on
+    // now, or the programme from the channel's archive when it has ended.
     Q_INVOKABLE void activate(int row, double startMs);
     // A time as the user's locale writes it (12 or 24 hours).
     Q_INVOKABLE QString timeText(double ms) const;
@@ -87,13 +94,17 @@ signals:
     void nowChanged();
     void contentChanged();
     void selectionChanged();
+    // A programme that has ended, to be played from the channel's archive:
+    // the address that replays it, and its title.
+    void replayRequested(const PlaylistItemPtr &channel, const QString &link, const QString &title);
 
 private:
     QList<StoredProgramme> programmesOf(int row, qint64 fromMs, qint64 toMs);
     int rowCount() const;
     void selectAt(int row, qint64 ms);
     void setSelection(int row, const StoredProgramme &programme);
-    void playIfOnNow();
+    void playSelected();
+    CatchupSpec archiveOf(int row) const;
     void updateSpan();
     GuideStore *store();
 

@@ -145,6 +145,7 @@ void ProgrammeGuide::setCacheFolder(const QString &folder)
 
 void ProgrammeGuide::addPlaylist(const GuideRefs &refs)
 {
+    m_catchup.merge(refs.catchup);
     bool news = m_schedule.addChannels(refs.channels);
     for (const QString &url : refs.urls) {
         if (!m_urls.contains(url)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/guide_schedule.h"
+#include "playlist/catchup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
     QStringList addresses() const { return m_urls; }
     // The guide channel of a stream address; "" when no playlist names one.
     QString channelIdOf(const QString &link) const { return m_schedule.channelIdOf(link); }
+    // The archive a playlist gives a stream address (mode None when none).
+    CatchupSpec catchupOf(const QString &link) const { return m_catchup.specFor(link); }
 
     bool hasNow() const { return m_shown.now.has_value(); }
     QString nowTitle() const { return m_shown.now ? m_shown.now->title : QString(); }
@@ -88,6 +91,7 @@ private:
     QPointer<VideoPlayerController> m_controller;
     QStringList m_urls;
     GuideSchedule m_schedule;
+    CatchupRegistry m_catchup; // the playlists' archives, by stream address
     GuideCache *m_cache = nullptr;
     QString m_cacheFolder;
     NowNext m_shown;

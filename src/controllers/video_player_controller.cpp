@@ -98,7 +98,13 @@ void VideoPlayerController::toggleRecording()
         m_recorder->start(m_currentName, m_player->openedAddress(), m_player->openedOptions(), m_player->fileFormat());
 }
 
-QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
+void VideoPlayerController::backToLive()
+{
+    if (m_currentItem && !m_replayTitle.isEmpty())
+        selectVideo(m_currentItem);
+}
+
+QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item, QString replayLink, QString replayTitle)
 {
     QPointer<VideoPlayerController> self(this);
     const quint64 zap = ++m_zap;
@@ -117,11 +123,26 @@ QCoro::Task<> VideoPlayerController::selectVideo(PlaylistItemPtr item)
         emit currentNameChanged();
     }
     setIsFavorite(m_lists->isFavorite(item->link()));
+    if (m_replayTitle != replayTitle) {
+        m_replayTitle = replayTitle;
+        emit replayTitleChanged();
+    }
     m_openedZap = zap;
     // Network streams only, unless the link comes from a playlist file the
     // user chose on this machine (the rules come with the file to open). A
     // refused address ends as unavailable.
-    const FileToOpen file = m_fileToOpen ? m_fileToOpen(item->link()) : FileToOpen{item->link(), {}, {}};
+    auto fileFor = [this](const QString &link) { return m_fileToOpen ? m_fileToOpen(link) : FileToOpen{link, {}, {}}; };
+    FileToOpen file = fileFor(item->link());
+    if (!replayLink.isEmpty()) {
+        // The archive's address, with the channel's headers and track
+        // choices; what the archive's own link says wins.
+        const FileToOpen archive = fileFor(replayLink);
+        file.address = archive.address;
+        for (const FileOption &own : archive.options) {
+            file.options.removeIf([&own](const FileOption &o) { return o.name == own.name; });
+            file.options.append(own);
+        }
+    }
     m_player->open(file.address, file.options, file.rules);
 }
 

@@ -34,6 +34,8 @@ class VideoPlayerController : public Controller
     Q_PROPERTY(ChannelRecorder *recorder READ recorder CONSTANT FINAL)
     Q_PROPERTY(VideoSurface *videoController READ videoController NOTIFY videoControllerChanged FINAL)
     Q_PROPERTY(QStringList historyLogos READ historyLogos NOTIFY historyChanged FINAL)
+    // The programme replayed from the channel's archive; "" while live.
+    Q_PROPERTY(QString replayTitle READ replayTitle NOTIFY replayTitleChanged FINAL)
 
 public:
     // How a channel's link is opened: the address and the per-file options
@@ -51,7 +53,11 @@ public:
     QCoro::Task<> onInit() override;
     void onClose() override;
 
-    QCoro::Task<> selectVideo(PlaylistItemPtr item);
+    // Plays a channel live; or, given `replayLink`, a programme of its
+    // archive (see Catchup::address) with the channel's headers and choices.
+    QCoro::Task<> selectVideo(PlaylistItemPtr item, QString replayLink = QString(), QString replayTitle = QString());
+    // From a replayed programme back to the channel live.
+    Q_INVOKABLE void backToLive();
     Q_INVOKABLE void selectHistoryAt(int index); // a tile of the history strip
     Q_INVOKABLE void toggleFavorite();
     // Starts recording the channel playing, or stops the recording.
@@ -67,6 +73,7 @@ public:
     QString currentName() const { return m_currentName; }
     bool isFavorite() const { return m_isFavorite; }
     bool isUnavailable() const { return m_isUnavailable; }
+    QString replayTitle() const { return m_replayTitle; }
     void setIsFavorite(bool v);
     QStringList historyLogos() const;
 
@@ -77,6 +84,7 @@ signals:
     void currentNameChanged();
     void isFavoriteChanged();
     void isUnavailableChanged();
+    void replayTitleChanged();
     void videoControllerChanged();
     void historyChanged(); // with the "carousel" update
     // A channel was picked (list, history, favourites or a zapping key):
@@ -98,6 +106,7 @@ private:
     ChannelRecorder *m_recorder;
     QPointer<VideoSurface> m_videoController;
     QString m_currentName;
+    QString m_replayTitle;
     bool m_isFavorite = false;
     bool m_isUnavailable = false;
     quint64 m_zap = 0;       // choices made so far

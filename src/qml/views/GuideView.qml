@@ -137,10 +137,22 @@ FocusScope {
                     border.width: selected ? 2 : 1
                     border.color: selected ? Theme.primary : Theme.divider
                     Accessible.role: Accessible.Cell
-                    Accessible.name: modelData.title
+                    Accessible.name: modelData.archive ? qsTr("%1 (in the archive)").arg(modelData.title)
+                                                       : modelData.title
+                    // Ended, and the channel's archive can play it again.
+                    Icon {
+                        objectName: "guideArchiveMark"
+                        visible: block.modelData.archive
+                        name: "replay"
+                        size: 14
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                     Label {
                         anchors.fill: parent
                         anchors.margins: 6
+                        anchors.rightMargin: block.modelData.archive ? 20 : 6
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
                         text: block.modelData.title
@@ -210,6 +222,14 @@ FocusScope {
                 text: GuideGrid.selectedTitle
                 font.bold: true
                 color: Theme.strongText
+                textFormat: Text.PlainText
+            }
+            Label {
+                objectName: "guideDetailsReplay"
+                visible: GuideGrid.selectedReplayable
+                width: parent.width
+                text: qsTr("In the channel's archive: Enter or a click plays it from its start")
+                color: Theme.primary
                 textFormat: Text.PlainText
             }
             Label {

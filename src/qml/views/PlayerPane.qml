@@ -44,13 +44,35 @@ Item {
             elide: Text.ElideRight
         }
 
+        // A programme replayed from the archive: which, and the way back to live.
+        RowLayout {
+            objectName: "replayBar"
+            visible: area.controller.replayTitle !== ""
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: visible ? 8 : 0
+            spacing: 8
+            Label {
+                objectName: "replayTitle"
+                text: qsTr("Replay: %1").arg(area.controller.replayTitle)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                Layout.maximumWidth: area.width - 120
+            }
+            Button {
+                objectName: "backToLive"
+                text: qsTr("Back to live")
+                flat: true
+                onClicked: area.controller.backToLive()
+            }
+        }
+
         // Now and next from the programme guide, under the name; nothing
         // while the channel has no guide data.
         Loader {
             objectName: "guideNowNext"
             Layout.fillWidth: true
             Layout.bottomMargin: active ? 8 : 0
-            active: ProgrammeGuide.hasNow
+            active: ProgrammeGuide.hasNow && area.controller.replayTitle === "" // live only
             visible: active
             sourceComponent: Column {
                 spacing: 2
