@@ -1,3 +1,4 @@
+#include "controllers/channel_memory.h"
 #include "controllers/controller_registry.h"
 #include "controllers/guide_grid.h"
 #include "controllers/main_controller.h"
@@ -248,6 +249,10 @@ private slots:
         QVERIFY(player);
         QTRY_COMPARE(player->replayTitle(), QString("c1 h-1"));
         QCOMPARE(player->currentName(), QString("c1"));
+        // The archive has no such programme here: the replay fails, the
+        // live channel is not marked as failing for it.
+        QTRY_VERIFY(player->isUnavailable());
+        QCOMPARE(ChannelMemory::instance()->failedNote(main->channels().at(1)->link()), QString());
         press(Qt::Key_Escape);
         QTRY_VERIFY(!grid->isOpen());
         QTRY_VERIFY(app->findVisible("replayBar"));

@@ -34,8 +34,9 @@ void ChannelMemory::attach(VideoPlayerController *controller)
     m_controller = controller;
     if (!controller)
         return;
+    // A programme replayed from the archive says nothing of the live channel.
     connect(controller, &VideoPlayerController::isUnavailableChanged, this, [this] {
-        if (m_controller && m_controller->isUnavailable())
+        if (m_controller && m_controller->isUnavailable() && m_controller->replayTitle().isEmpty())
             markFailed(currentLink());
     });
     // A new choice starts over: what follows concerns its file.
@@ -68,7 +69,7 @@ void ChannelMemory::onBufferingChanged()
         m_starting = true;
         return;
     }
-    if (m_starting && player->playing() && !m_controller->isUnavailable()) {
+    if (m_starting && player->playing() && !m_controller->isUnavailable() && m_controller->replayTitle().isEmpty()) {
         m_starting = false;
         clearFailed(currentLink());
     }
