@@ -53,6 +53,14 @@ class TestSources : public QObject
             QObject::connect(&sources, &SourceController::dialogRequested, &sources, note);
             QCoro::waitFor(sources.onInit());
         }
+        // A list still loading (a removed source's place taken by "All
+        // Channels") would leave its coroutines suspended for good, as at quit.
+        ~Sources()
+        {
+            (void)QTest::qWaitFor([this] { return !main->isListLoading(); }, 15000);
+        }
+        Sources(const Sources &) = delete;
+        Sources &operator=(const Sources &) = delete;
         QString add(const QVariantMap &form)
         {
             const QString id = sources.addSource(form);

@@ -73,12 +73,16 @@ QCoro::Task<ListRefresh> PlaylistLoader::refreshPlaylist(QString url, QString ke
 
 void PlaylistLoader::setCopyFolder(const QString &folder)
 {
+    m_copyFolder = folder;
     QMetaObject::invokeMethod(
         m_downloader, [d = m_downloader, folder] { d->setCopyFolder(folder); }, Qt::QueuedConnection);
 }
 
 void PlaylistLoader::forgetCopy(const QString &key)
 {
+    // Two small files: removed here, as a call queued to the worker is
+    // dropped when the program closes first.
+    ListCopies(m_copyFolder.isEmpty() ? ListCopies::defaultFolder() : m_copyFolder).remove(key);
     QMetaObject::invokeMethod(
         m_downloader, [d = m_downloader, key] { d->forgetCopy(key); }, Qt::QueuedConnection);
 }

@@ -35,7 +35,8 @@ public:
     // leaves it as it is. A 304 brings no list: read the copy for one.
     // `userAgent`, when given, goes with the request instead of Qt's.
     QCoro::Task<ListRefresh> refreshPlaylist(QString url, QString key = QString(), QString userAgent = QString());
-    // Removes the copy kept under `key` (a list the user no longer has).
+    // Removes the copy kept under `key` (a list the user no longer has):
+    // at once, and again on the worker after any write of it under way.
     void forgetCopy(const QString &key);
     // Where copies are kept; ListCopies::defaultFolder() unless set.
     void setCopyFolder(const QString &folder);
@@ -63,4 +64,5 @@ private:
     PlaylistDownloader *m_downloader; // lives in m_thread, freed there
     std::map<quint64, Pending> m_pending;
     quint64 m_lastId = 0;
+    QString m_copyFolder; // as the worker's, for removals that must not wait for it
 };
